@@ -1,0 +1,13 @@
+// Sizes and habits of the POSIX backend.
+#pragma once
+
+#include <cstddef>
+
+// Large buffers keep system calls rare; memory stays constant.
+constexpr size_t stream_buffer_size = size_t{1} << 17;
+// Standard input, output, error and two files.
+constexpr int stream_slots = 5;
+// Messages end in a bare line feed.
+constexpr bool console_is_text = false;
+// Longest path the system accepts, terminating zero included.
+constexpr size_t path_max = 4096;

@@ -1,0 +1,233 @@
+// Buffered streams over a backend's handles, with the text rules applied to
+// whole buffers: a buffer is scanned once for Ctrl-Z and CR when it is filled,
+// and lines are found with memchr, so no work is done per byte per call.
+#include "stream.h"
+
+#include "sys.h"
+
+struct stream {
+  int handle;
+  bool in_use;
+  bool writing;
+  bool text;        // section text rules
+  bool flush_lines; // flush after every write that holds a line feed
+  bool ended;       // the handle will give no more bytes
+  int error;        // first error met, 0 if none
+  int read_err;     // the error that ended reading
+  size_t pos;       // reading: next byte
+  size_t len;       // reading: end of valid bytes; writing: bytes held
+  unsigned char* buf;
+};
+
+namespace {
+
+stream slots[stream_slots];
+alignas(64) unsigned char buffers[stream_slots][stream_buffer_size];
+stream* std_streams[3];
+int last_err;
+
+stream* claim(int handle, stream_mode mode, bool writing) {
+  for (int k = 0; k < stream_slots; ++k) {
+    stream* s = &slots[k];
+    if (s->in_use) continue;
+    bool text = mode == stream_text || (mode == stream_console && console_is_text);
+    *s = stream{handle, true, writing, text, mode == stream_console, false, 0, 0, 0, 0, buffers[k]};
+    return s;
+  }
+  return nullptr; // more streams than the programs ever open at once
+}
+
+stream* standard(int handle, stream_mode mode, bool writing) {
+  if (!std_streams[handle]) std_streams[handle] = claim(handle, mode, writing);
+  return std_streams[handle];
+}
+
+void note_error(stream* s, int err) {
+  if (!s->error) s->error = err;
+}
+
+// Ctrl-Z ends the input; every CR is dropped. Returns the bytes kept.
+size_t apply_text_rules(stream* s, size_t n) {
+  unsigned char* b = s->buf;
+  if (const void* z = __builtin_memchr(b, 0x1A, n)) {
+    n = size_t(static_cast<const unsigned char*>(z) - b);
+    s->ended = true;
+  }
+  const void* cr = __builtin_memchr(b, '\r', n);
+  if (!cr) return n;
+  size_t out = size_t(static_cast<const unsigned char*>(cr) - b);
+  for (size_t k = out + 1; k < n; ++k)
+    if (b[k] != '\r') b[out++] = b[k];
+  return out;
+}
+
+// Makes bytes available; false at the end of the input.
+bool refill(stream* s) {
+  s->pos = s->len = 0;
+  while (!s->ended) {
+    size_t got = 0;
+    int err = sys_read(s->handle, s->buf, stream_buffer_size, &got);
+    if (err) {
+      s->read_err = err;
+      note_error(s, err);
+      s->ended = true;
+      break;
+    }
+    if (got == 0) {
+      s->ended = true;
+      break;
+    }
+    s->len = s->text ? apply_text_rules(s, got) : got;
+    if (s->len) return true; // a buffer of nothing but CRs reads on
+  }
+  return false;
+}
+
+void drain(stream* s) {
+  size_t at = 0;
+  while (at < s->len && !s->error) {
+    size_t done = 0;
+    int err = sys_write(s->handle, s->buf + at, s->len - at, &done);
+    if (err) note_error(s, err);
+    at += done;
+  }
+  s->len = 0; // after an error the rest is dropped; the error is kept
+}
+
+void write_plain(stream* s, const unsigned char* src, size_t n) {
+  while (n) {
+    if (s->len == stream_buffer_size) drain(s);
+    size_t room = stream_buffer_size - s->len;
+    size_t take = n < room ? n : room;
+    __builtin_memcpy(s->buf + s->len, src, take);
+    s->len += take;
+    src += take;
+    n -= take;
+  }
+}
+
+} // namespace
+
+stream* std_in(stream_mode mode) { return standard(0, mode, false); }
+stream* std_out(stream_mode mode) { return standard(1, mode, true); }
+stream* std_err() { return standard(2, stream_console, true); }
+
+stream* open_read(const char* path, stream_mode mode) {
+  int handle;
+  last_err = sys_open_read(path, &handle);
+  if (last_err) return nullptr;
+  return claim(handle, mode, false);
+}
+
+stream* create_write(const char* path, stream_mode mode) {
+  int handle;
+  last_err = sys_create(path, &handle);
+  if (last_err) return nullptr;
+  return claim(handle, mode, true);
+}
+
+int last_error() { return last_err; }
+
+int close_stream(stream* s) {
+  if (s->writing) drain(s);
+  int err = sys_close(s->handle);
+  if (err) note_error(s, err);
+  for (stream*& std : std_streams)
+    if (std == s) std = nullptr;
+  s->in_use = false;
+  return s->error;
+}
+
+size_t read_bytes(stream* s, void* dst, size_t n) {
+  unsigned char* d = static_cast<unsigned char*>(dst);
+  size_t got = 0;
+  while (got < n) {
+    if (s->pos == s->len && !refill(s)) break;
+    size_t avail = s->len - s->pos;
+    size_t take = n - got < avail ? n - got : avail;
+    __builtin_memcpy(d + got, s->buf + s->pos, take);
+    s->pos += take;
+    got += take;
+  }
+  return got;
+}
+
+size_t read_line(stream* s, char* dst, size_t cap, bool* whole) {
+  size_t copied = 0, total = 0;
+  for (;;) {
+    if (s->pos == s->len && !refill(s)) break;
+    const unsigned char* from = s->buf + s->pos;
+    size_t avail = s->len - s->pos;
+    const void* lf = __builtin_memchr(from, '\n', avail);
+    size_t take = lf ? size_t(static_cast<const unsigned char*>(lf) - from) + 1 : avail;
+    size_t keep = cap - copied < take ? cap - copied : take;
+    __builtin_memcpy(dst + copied, from, keep);
+    copied += keep;
+    total += take;
+    s->pos += take;
+    if (lf) break;
+  }
+  if (whole) *whole = copied == total;
+  return copied;
+}
+
+int read_error(stream* s) { return s->read_err; }
+
+void write_bytes(stream* s, const void* src, size_t n) {
+  const unsigned char* p = static_cast<const unsigned char*>(src);
+  const void* first_lf = __builtin_memchr(p, '\n', n);
+  if (!s->text || !first_lf) {
+    write_plain(s, p, n);
+  } else {
+    const unsigned char* end = p + n;
+    while (p < end) {
+      const void* lf = __builtin_memchr(p, '\n', size_t(end - p));
+      const unsigned char* stop = lf ? static_cast<const unsigned char*>(lf) : end;
+      write_plain(s, p, size_t(stop - p));
+      if (!lf) break;
+      write_plain(s, reinterpret_cast<const unsigned char*>("\r\n"), 2);
+      p = stop + 1;
+    }
+  }
+  if (s->flush_lines && first_lf) drain(s);
+}
+
+void put_str(stream* s, const char* text) { write_bytes(s, text, __builtin_strlen(text)); }
+
+void put_octal(stream* s, unsigned value) {
+  char digits[12];
+  size_t k = sizeof digits;
+  do {
+    digits[--k] = char('0' + (value & 7));
+    value >>= 3;
+  } while (value);
+  write_bytes(s, digits + k, sizeof digits - k);
+}
+
+int flush_stream(stream* s) {
+  drain(s);
+  return s->error;
+}
+
+char* write_space(stream* s, size_t n) {
+  if (stream_buffer_size - s->len < n) drain(s);
+  return reinterpret_cast<char*>(s->buf + s->len);
+}
+
+void write_commit(stream* s, size_t n) { s->len += n; }
+
+void report_error(const char* path, int err) {
+  stream* e = std_err();
+  put_str(e, path);
+  put_str(e, ": ");
+  put_str(e, sys_error_text(err));
+  put_str(e, "\n");
+}
+
+bool same_file(stream* s, const char* path) { return sys_same_file(s->handle, path); }
+
+void exit_program(int status) {
+  for (stream& s : slots)
+    if (s.in_use && s.writing) drain(&s);
+  sys_exit(status);
+}

@@ -1,0 +1,73 @@
+// Buffered byte streams: the only way program code reaches files, standard
+// input, standard output and standard error. The same interface is built on
+// POSIX calls and on MS-DOS int 21h; the buffering and the text rules live in
+// platform/stream.cpp and are shared by both.
+#pragma once
+
+#include <cstddef>
+
+struct stream;
+
+enum stream_mode : unsigned char {
+  // Bytes pass unchanged.
+  stream_raw,
+  // The text rules of an encoded section, the same on every platform:
+  // written LF becomes CR LF; on reading every CR is dropped and a Ctrl-Z
+  // byte ends the input.
+  stream_text,
+  // Messages for a person: the platform's own line ends (raw on POSIX,
+  // text on DOS), flushed at the end of every write that holds a line feed.
+  stream_console,
+};
+
+// Standard streams. The mode is fixed by the first call for each.
+stream* std_in(stream_mode mode);
+stream* std_out(stream_mode mode);
+stream* std_err();
+
+// Opening fails with a null result; last_error() then holds the reason.
+stream* open_read(const char* path, stream_mode mode);
+stream* create_write(const char* path, stream_mode mode); // creates or truncates
+int last_error();
+
+// Flushes, closes and frees the stream. Returns the first error the stream
+// met (reading, writing or closing), 0 if none.
+int close_stream(stream* s);
+
+// Reads up to n bytes; fewer only at the end of the input or after an error.
+size_t read_bytes(stream* s, void* dst, size_t n);
+
+// Reads the next line, up to and including its line feed (a last line may
+// have none). At most cap bytes of it are copied to dst; the rest of the line
+// is skipped, never handed out as a line of its own. Returns the number of
+// bytes copied, 0 at the end of the input; *whole (if given) tells whether the
+// copy holds the entire line.
+size_t read_line(stream* s, char* dst, size_t cap, bool* whole);
+
+// The error that ended reading, 0 if the input simply ended.
+int read_error(stream* s);
+
+// Writing. Errors are kept in the stream and returned by close_stream and
+// flush_stream.
+void write_bytes(stream* s, const void* src, size_t n);
+void put_str(stream* s, const char* text);
+void put_octal(stream* s, unsigned value);
+int flush_stream(stream* s);
+
+// Direct access to the output buffer for whole lines: write_space returns
+// room for n bytes (n at most write_space_max), write_commit stores the first
+// n of them. The bytes are stored as they are, without the text rules: the
+// caller writes its own line ends.
+constexpr size_t write_space_max = 256;
+char* write_space(stream* s, size_t n);
+void write_commit(stream* s, size_t n);
+
+// "path: system text for err" and a line end on standard error.
+void report_error(const char* path, int err);
+
+// True when path names the file that s is reading or writing (same file
+// through another path or link included).
+bool same_file(stream* s, const char* path);
+
+// Flushes every open stream and ends the program with the status.
+[[noreturn]] void exit_program(int status);

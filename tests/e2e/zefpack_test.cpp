@@ -1,0 +1,182 @@
+// zefpack run as a process: exact bytes on standard output and standard
+// error, exit statuses and the files left behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace {
+
+const std::string prog = ZEFPACK;
+const std::string usage = "Usage: " + prog + " [infile] remotefile [zefdoc]\n";
+const std::string help = "Program performs zefwrap on a file.\nTo use type " + prog +
+                         " [infile] remotefile [zefdoc]\n"
+                         "When activated without first and third arguments uses standart "
+                         "input and output\n";
+
+// An independent encoder, written straight from the bit layout, for sizes
+// where spelling out the expected text is impractical.
+std::string section(const std::string& name, const std::string& data) {
+  auto ch = [](unsigned v) { return v ? char(v + 0x20) : '`'; };
+  std::string s = "begin 755 " + name + "\r\n";
+  for (size_t at = 0; at < data.size(); at += 45) {
+    size_t n = std::min<size_t>(45, data.size() - at);
+    s += ch(unsigned(n));
+    for (size_t i = 0; i < n; i += 3) {
+      unsigned b[3] = {};
+      for (size_t k = 0; k < 3 && i + k < n; ++k) b[k] = (unsigned char)data[at + i + k];
+      unsigned v = b[0] << 16 | b[1] << 8 | b[2];
+      for (int sh = 18; sh >= 0; sh -= 6) s += ch((v >> sh) & 63);
+    }
+    s += "\r\n";
+  }
+  return s + "`\r\nend\r\n";
+}
+
+TEST(Zefpack, EncodesKnownInputsExactly) {
+  struct {
+    std::string data, text;
+  } cases[] = {
+      {"", "begin 755 X\r\n`\r\nend\r\n"},
+      {"abc", "begin 755 X\r\n#86)C\r\n`\r\nend\r\n"},
+      {std::string(3, '\0'), "begin 755 X\r\n#````\r\n`\r\nend\r\n"},
+      {"\xff\xfe\xfd", "begin 755 X\r\n#__[]\r\n`\r\nend\r\n"},
+      {"a", "begin 755 X\r\n!80``\r\n`\r\nend\r\n"},
+      {"ab", "begin 755 X\r\n\"86(`\r\n`\r\nend\r\n"},
+  };
+  for (auto& k : cases) {
+    run_result r = run_program(prog, {"X"}, {.stdin_data = k.data});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, k.text);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(Zefpack, CutsLinesAtFortyFiveBytes) {
+  // Sizes at the block edge, around the stream buffer (128 KiB), and large.
+  for (size_t n : {44, 45, 46, 89, 90, 91, 131071, 131072, 131073, 1000003}) {
+    std::string data = random_bytes(n, unsigned(n));
+    run_result r = run_program(prog, {"f.bin"}, {.stdin_data = data});
+    EXPECT_EQ(r.status, 0) << n;
+    EXPECT_EQ(r.out, section("f.bin", data)) << n;
+  }
+  run_result r = run_program(prog, {"f"}, {.stdin_data = std::string(90, 'x')});
+  EXPECT_EQ(r.out.substr(0, 14), "begin 755 f\r\nM");
+  EXPECT_EQ(r.out.size(), 13 + 2 * 63 + 3 + 5u);
+}
+
+TEST(Zefpack, CarriesLineEndsAndCtrlZByteForByte) {
+  std::string data = "a\r\nb\nc\rd\x1a" "e\x1a\r\n";
+  run_result piped = run_program(prog, {"t"}, {.stdin_data = data});
+  EXPECT_EQ(piped.out, section("t", data));
+  temp_dir d;
+  write_file(d / "in", data);
+  EXPECT_EQ(run_program(prog, {d / "in", "t", d / "out"}).status, 0);
+  EXPECT_EQ(read_file(d / "out"), piped.out);
+}
+
+TEST(Zefpack, ThreeArgumentsRecordTheSecondAsName) {
+  temp_dir d;
+  std::string data = random_bytes(1000, 7);
+  write_file(d / "in.bin", data);
+  write_file(d / "out.zef", "old contents that must go");
+  run_result r = run_program(prog, {"in.bin", "remote.name", "out.zef"}, {.cwd = d.path});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(d / "out.zef"), section("remote.name", data));
+}
+
+TEST(Zefpack, CommandLineErrorsAndHelp) {
+  struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{}, 2, "", usage},
+      {{"a", "b"}, 2, "", usage},
+      {{"-h", "b"}, 2, "", usage},
+      {{"a", "b", "c", "d"}, 2, "", usage},
+      {{"-?"}, 0, help, ""},
+      {{"-h"}, 0, help, ""},
+      {{"/?"}, 0, help, ""},
+      {{"/h"}, 0, help, ""},
+      {{"-h", "nonexistent-in", "nonexistent-out"}, 0, help, ""},
+      {{"-H"}, 0, "begin 755 -H\r\n`\r\nend\r\n", ""},
+      {{"/H"}, 0, "begin 755 /H\r\n`\r\nend\r\n", ""},
+      {{"-help"}, 0, "begin 755 -help\r\n`\r\nend\r\n", ""},
+  };
+  for (auto& k : cases) {
+    temp_dir d;
+    run_result r = run_program(prog, k.args, {.cwd = d.path});
+    std::string what = k.args.empty() ? "(none)" : k.args[0];
+    EXPECT_EQ(r.status, k.status) << what;
+    EXPECT_EQ(r.out, k.out) << what;
+    EXPECT_EQ(r.err, k.err) << what;
+    EXPECT_FALSE(file_exists(d / "nonexistent-out"));
+  }
+}
+
+TEST(Zefpack, MessagesNameTheProgramAsCalled) {
+  run_result r = run_program(prog, {}, {.argv0 = "zp"});
+  EXPECT_EQ(r.err, "Usage: zp [infile] remotefile [zefdoc]\n");
+}
+
+TEST(Zefpack, InputThatCannotBeOpened) {
+  temp_dir d;
+  run_result r = run_program(prog, {"missing", "x", "out"}, {.cwd = d.path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "missing: No such file or directory\n");
+  EXPECT_FALSE(file_exists(d / "out"));
+}
+
+TEST(Zefpack, OutputThatCannotBeCreated) {
+  temp_dir d;
+  write_file(d / "in", "data");
+  run_result r = run_program(prog, {"in", "x", "no/such/dir/out"}, {.cwd = d.path});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "no/such/dir/out: No such file or directory\n");
+}
+
+TEST(Zefpack, ReadErrorLeavesTheSectionVisiblyIncomplete) {
+  temp_dir d;
+  run_result r = run_program(prog, {"x"}, {.stdin_path = d.path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "begin 755 x\r\n");
+  EXPECT_EQ(r.err, "stdin: Is a directory\n");
+
+  r = run_program(prog, {".", "x", "out"}, {.cwd = d.path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, ".: Is a directory\n");
+  EXPECT_EQ(read_file(d / "out"), "begin 755 x\r\n");
+}
+
+TEST(Zefpack, WriteErrorIsNotSuccess) {
+  run_result r = run_program(prog, {"x"}, {.stdin_data = "abc", .stdout_path = "/dev/full"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "stdout: No space left on device\n");
+
+  temp_dir d;
+  write_file(d / "in", random_bytes(300000, 3));
+  r = run_program(prog, {"in", "x", "/dev/full"}, {.cwd = d.path});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "/dev/full: No space left on device\n");
+}
+
+TEST(Zefpack, NeverTruncatesItsOwnInput) {
+  temp_dir d;
+  std::string data = random_bytes(5000, 11);
+  write_file(d / "f", data);
+  symlink("f", (d / "link").c_str());
+  for (std::string out : {std::string("f"), std::string("./f"), std::string("link"), d / "f"}) {
+    run_result r = run_program(prog, {"f", "x", out}, {.cwd = d.path});
+    EXPECT_EQ(r.status, 4) << out;
+    EXPECT_EQ(r.err, out + ": input and output are the same file\n");
+    EXPECT_EQ(read_file(d / "f"), data) << out;
+  }
+}
+
+} // namespace
