@@ -23,6 +23,5 @@ constexpr byte_group unpack_group(const char* p) {
   unsigned v0 = char_to_sixbit(p[0]), v1 = char_to_sixbit(p[1]);
   unsigned v2 = char_to_sixbit(p[2]), v3 = char_to_sixbit(p[3]);
   return {static_cast<unsigned char>(v0 << 2 | v1 >> 4),
-          static_cast<unsigned char>(v1 << 4 | v2 >> 2),
-          static_cast<unsigned char>(v2 << 6 | v3)};
+          static_cast<unsigned char>(v1 << 4 | v2 >> 2), static_cast<unsigned char>(v2 << 6 | v3)};
 }

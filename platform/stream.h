@@ -65,6 +65,12 @@ void write_commit(stream* s, size_t n);
 // "path: system text for err" and a line end on standard error.
 void report_error(const char* path, int err);
 
+// System error codes for conditions the programs find themselves, so that
+// their reports carry the system's own text.
+int error_no_such_file();
+int error_is_directory();
+int error_name_too_long();
+
 // True when path names the file that s is reading or writing (same file
 // through another path or link included).
 bool same_file(stream* s, const char* path);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "stream.h"
 #include "sys.h"
 
 int sys_open_read(const char* path, int* handle) {
@@ -27,7 +28,9 @@ int sys_create(const char* path, int* handle) {
   return 0;
 }
 
-int sys_close(int handle) { return close(handle) == 0 || errno == EINTR ? 0 : errno; }
+int sys_close(int handle) {
+  return close(handle) == 0 || errno == EINTR ? 0 : errno;
+}
 
 int sys_read(int handle, void* dst, size_t n, size_t* done) {
   for (;;) {
@@ -57,7 +60,9 @@ int sys_write(int handle, const void* src, size_t n, size_t* done) {
   }
 }
 
-const char* sys_error_text(int err) { return strerror(err); }
+const char* sys_error_text(int err) {
+  return strerror(err);
+}
 
 bool sys_same_file(int handle, const char* path) {
   struct stat a, b;
@@ -65,4 +70,16 @@ bool sys_same_file(int handle, const char* path) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-void sys_exit(int status) { _exit(status); }
+void sys_exit(int status) {
+  _exit(status);
+}
+
+int error_no_such_file() {
+  return ENOENT;
+}
+int error_is_directory() {
+  return EISDIR;
+}
+int error_name_too_long() {
+  return ENAMETOOLONG;
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reference_section.h"
 #include "run_program.h"
 
 namespace {
@@ -16,23 +17,8 @@ const std::string help = "Program performs zefwrap on a file.\nTo use type " + p
                          "When activated without first and third arguments uses standart "
                          "input and output\n";
 
-// An independent encoder, written straight from the bit layout, for sizes
-// where spelling out the expected text is impractical.
 std::string section(const std::string& name, const std::string& data) {
-  auto ch = [](unsigned v) { return v ? char(v + 0x20) : '`'; };
-  std::string s = "begin 755 " + name + "\r\n";
-  for (size_t at = 0; at < data.size(); at += 45) {
-    size_t n = std::min<size_t>(45, data.size() - at);
-    s += ch(unsigned(n));
-    for (size_t i = 0; i < n; i += 3) {
-      unsigned b[3] = {};
-      for (size_t k = 0; k < 3 && i + k < n; ++k) b[k] = (unsigned char)data[at + i + k];
-      unsigned v = b[0] << 16 | b[1] << 8 | b[2];
-      for (int sh = 18; sh >= 0; sh -= 6) s += ch((v >> sh) & 63);
-    }
-    s += "\r\n";
-  }
-  return s + "`\r\nend\r\n";
+  return reference_section(name, data);
 }
 
 TEST(Zefpack, EncodesKnownInputsExactly) {
@@ -68,7 +54,8 @@ TEST(Zefpack, CutsLinesAtFortyFiveBytes) {
 }
 
 TEST(Zefpack, CarriesLineEndsAndCtrlZByteForByte) {
-  std::string data = "a\r\nb\nc\rd\x1a" "e\x1a\r\n";
+  std::string data = "a\r\nb\nc\rd\x1a"
+                     "e\x1a\r\n";
   run_result piped = run_program(prog, {"t"}, {.stdin_data = data});
   EXPECT_EQ(piped.out, section("t", data));
   temp_dir d;

@@ -23,7 +23,8 @@ temp_dir::~temp_dir() {
   std::error_code ec;
   // Tests may leave read-only directories behind; open them up first.
   for (auto& e : fs::recursive_directory_iterator(path, ec))
-    if (e.is_directory(ec)) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    if (e.is_directory(ec))
+      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(path, ec);
 }
 
@@ -48,7 +49,8 @@ bool file_exists(const std::string& path) {
 std::string random_bytes(size_t n, unsigned seed) {
   std::mt19937 rng(seed);
   std::string s(n, '\0');
-  for (auto& c : s) c = char(rng() & 0xFF);
+  for (auto& c : s)
+    c = char(rng() & 0xFF);
   return s;
 }
 
@@ -64,7 +66,8 @@ run_result run_program(const std::string& exe, const std::vector<std::string>& a
   argv_s.push_back(opt.argv0.empty() ? exe : opt.argv0);
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (auto& a : argv_s) argv.push_back(a.data());
+  for (auto& a : argv_s)
+    argv.push_back(a.data());
   argv.push_back(nullptr);
 
   pid_t pid = fork();

@@ -24,7 +24,8 @@ TEST(Sixbit, ReadsAnyCharacterByTheSameArithmetic) {
     char c;
     unsigned v;
   } cases[] = {{' ', 0}, {'`', 0}, {'!', 1}, {'_', 63}, {'a', 1}, {'\n', 42}, {'\xff', 31}};
-  for (auto& k : cases) EXPECT_EQ(char_to_sixbit(k.c), k.v) << int(k.c);
+  for (auto& k : cases)
+    EXPECT_EQ(char_to_sixbit(k.c), k.v) << int(k.c);
 }
 
 static std::string encode_group(const char* bytes) {
@@ -37,7 +38,8 @@ TEST(Group, PacksKnownGroups) {
     const char* bytes;
     const char* chars;
   } cases[] = {{"abc", "86)C"}, {"\0\0\0", "````"}, {"\xff\xfe\xfd", "__[]"}, {"a\0\0", "80``"}};
-  for (auto& k : cases) EXPECT_EQ(encode_group(k.bytes), k.chars) << k.chars;
+  for (auto& k : cases)
+    EXPECT_EQ(encode_group(k.bytes), k.chars) << k.chars;
   sixbit_group g = pack_group(reinterpret_cast<const unsigned char*>("abc"));
   EXPECT_EQ(g.c1, 24);
   EXPECT_EQ(g.c2, 22);

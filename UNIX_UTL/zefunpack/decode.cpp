@@ -1,0 +1,52 @@
+#include "decode.h"
+
+#include <cstddef>
+
+#include "group.h"
+#include "sixbit.h"
+#include "stream.h"
+
+namespace {
+
+// Data characters a count of 63 asks for, the most a count character can say.
+constexpr size_t max_expected = (63 + 2) / 3 * 4;
+
+// Writes the first min(n, 3) bytes of the group at p to f; returns the count.
+size_t outdec(const char* p, unsigned char* f, int n) {
+  byte_group g = unpack_group(p);
+  f[0] = g.c1;
+  if (n >= 2) f[1] = g.c2;
+  if (n >= 3) f[2] = g.c3;
+  return n < 3 ? size_t(n) : 3;
+}
+
+} // namespace
+
+void decode(stream* in, stream* out) {
+  // Count character, the data characters, their line feed, and room for
+  // blank restoration up to max_expected.
+  char buf[1 + max_expected + 3];
+  for (;;) {
+    size_t len = read_line(in, buf, 1 + max_expected + 1, nullptr);
+    if (len == 0) {
+      put_str(std_out(stream_console), "Short file\n");
+      return;
+    }
+    if (len == 1 && buf[0] == '\n') continue; // empty lines between data lines
+    int n = int(char_to_sixbit(buf[0]));
+    if (n == 0) return; // the zero-count line
+
+    // Blank restoration: the line feed and every position missing from the
+    // line read as zero, so lines whose trailing blanks were stripped in
+    // transit decode as if the blanks were still there.
+    size_t expected = size_t(n + 2) / 3 * 4;
+    for (size_t i = buf[len - 1] == '\n' ? len - 1 : len; i <= expected; ++i)
+      buf[i] = ' ';
+
+    unsigned char* f = reinterpret_cast<unsigned char*>(write_space(out, size_t(n)));
+    size_t written = 0;
+    for (size_t bp = 1; n > 0; bp += 4, n -= 3)
+      written += outdec(buf + bp, f + written, n);
+    write_commit(out, written);
+  }
+}

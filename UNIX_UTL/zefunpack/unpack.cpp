@@ -1,0 +1,73 @@
+#include "unpack.h"
+
+#include <cstddef>
+
+#include "decode.h"
+#include "header_scan.h"
+#include "platform_config.h"
+#include "section.h"
+#include "stream.h"
+
+namespace {
+
+bool starts_with(const char* line, size_t len, const char* prefix, size_t prefix_len) {
+  if (len < prefix_len) return false;
+  for (size_t k = 0; k < prefix_len; ++k)
+    if (line[k] != prefix[k]) return false;
+  return true;
+}
+
+void say_error(const char* text) {
+  put_str(std_err(), text);
+}
+
+} // namespace
+
+bool unpack_input(stream* in) {
+  // Room for a header line whose name fills dest, with a mode in front.
+  char buf[path_max + 80];
+  char dest[path_max];
+  bool whole;
+
+  // Header search: the first "begin " line that carries a mode and a name.
+  for (;;) {
+    size_t len = read_line(in, buf, sizeof buf, &whole);
+    if (len == 0) {
+      say_error("No begin line\n");
+      return true;
+    }
+    if (!starts_with(buf, len, header_start, sizeof header_start - 1)) continue;
+    header_scan_result r = scan_header(buf, len, whole, dest, sizeof dest);
+    if (r == header_ok) break;
+    if (r == header_name_too_long) {
+      report_error(dest, error_name_too_long());
+      return true;
+    }
+  }
+
+  // Creating the output would truncate the input before it is read.
+  if (same_file(in, dest)) {
+    put_str(std_err(), dest);
+    say_error(": input and output are the same file\n");
+    return true;
+  }
+  stream* out = create_write(dest, stream_raw);
+  if (!out) {
+    report_error(dest, last_error());
+    return true;
+  }
+
+  decode(in, out);
+
+  // Trailer check: the very next line must be "end".
+  size_t len = read_line(in, buf, sizeof buf, &whole);
+  if (!(whole && starts_with(buf, len, trailer_line, sizeof trailer_line - 1) &&
+        len == sizeof trailer_line - 1))
+    say_error("No end line\n");
+
+  if (int err = close_stream(out)) {
+    report_error(dest, err);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,103 @@
+// zefunpack: re-creates the file carried by the first encoded section of each
+// input.
+//
+//   zefunpack                  decode standard input
+//   zefunpack file...          decode every file that each argument matches
+//
+// Arguments may hold the wildcards "*" and "?" in their last component; the
+// program expands them itself with the platform's directory search.
+#include <cstddef>
+
+#include "find.h"
+#include "help_switch.h"
+#include "platform_config.h"
+#include "stream.h"
+#include "unpack.h"
+
+namespace {
+
+void put_help(stream* s, const char* prog) {
+  put_str(s, "Program performs zefunpack on files.\nTo use type ");
+  put_str(s, prog);
+  put_str(s, " <file names>\n"
+             "When activated without arguments uses standart input\n"
+             "Wild card are SUPPORTED\n");
+}
+
+// Length of the directory part of a path, up to and including its last
+// separator; 0 when it has none.
+size_t dir_prefix_len(const char* arg) {
+  size_t ii = 0;
+  for (size_t k = 0; arg[k]; ++k)
+    if (is_dir_separator(arg[k])) ii = k + 1;
+  return ii;
+}
+
+// file_name = the first ii characters of arg, then name. False when the
+// result does not fit.
+bool build_file_name(char* file_name, const char* arg, size_t ii, const char* name) {
+  size_t at = 0;
+  for (; at < ii; ++at)
+    file_name[at] = arg[at];
+  for (size_t k = 0; name[k]; ++k, ++at) {
+    if (at + 1 >= path_max) return false;
+    file_name[at] = name[k];
+  }
+  file_name[at] = '\0';
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const char* prog = argv[0] ? argv[0] : "zefunpack";
+  if (argc == 2 && is_help_switch(argv[1])) {
+    put_help(std_out(stream_console), prog);
+    exit_program(0);
+  }
+
+  int status = 0;
+  if (argc < 2) {
+    stream* in = std_in(stream_text);
+    if (!unpack_input(in)) status = 4;
+    close_stream(in);
+    exit_program(status);
+  }
+
+  find_t ffblk;
+  char file_name[path_max];
+  int cur_arg = 1;
+  unsigned done = 1;
+  size_t ii = 0;
+  while (cur_arg < argc) {
+    const char* arg = argv[cur_arg];
+    if (done) {
+      done = _dos_findfirst(arg, find_plain_files, &ffblk);
+      if (done) {
+        report_error(arg, int(done));
+        exit_program(1);
+      }
+      ii = dir_prefix_len(arg);
+    }
+    if (!build_file_name(file_name, arg, ii, ffblk.name)) {
+      report_error(arg, error_name_too_long());
+      exit_program(1);
+    }
+    stream* out = std_out(stream_console);
+    put_str(out, "Working with ");
+    put_str(out, file_name);
+    put_str(out, "\n");
+
+    stream* in = open_read(file_name, stream_text);
+    if (!in) {
+      report_error(file_name, last_error());
+      exit_program(1);
+    }
+    if (!unpack_input(in)) status = 4;
+    close_stream(in);
+
+    done = _dos_findnext(&ffblk);
+    if (done) ++cur_arg;
+  }
+  exit_program(status);
+}

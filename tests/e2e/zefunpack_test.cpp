@@ -1,0 +1,371 @@
+// zefunpack run as a process in a fresh directory: exact standard output,
+// standard error, exit status and the files left behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "reference_section.h"
+#include "run_program.h"
+
+namespace {
+
+const std::string prog = ZEFUNPACK;
+const std::string help = "Program performs zefunpack on files.\nTo use type " + prog +
+                         " <file names>\nWhen activated without arguments uses standart input\n"
+                         "Wild card are SUPPORTED\n";
+
+std::vector<std::string> files_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Decodes text from standard input in the fresh directory d.
+run_result unpack_stdin(const temp_dir& d, const std::string& text) {
+  return run_program(prog, {}, {.cwd = d.path, .stdin_data = text});
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+    s.replace(at, from.size(), to);
+  return s;
+}
+
+// Applies f to every data line (between the header and the zero-count line)
+// of a section with LF line ends.
+template <class F> std::string map_data_lines(const std::string& lf_text, F f) {
+  std::string out;
+  bool in_data = false;
+  size_t at = 0;
+  while (at < lf_text.size()) {
+    size_t nl = lf_text.find('\n', at);
+    std::string line = lf_text.substr(at, nl - at);
+    at = nl + 1;
+    bool data = in_data && line != "`";
+    if (line.rfind("begin ", 0) == 0) in_data = true;
+    if (line == "`") in_data = false;
+    out += data ? f(line) : line + "\n";
+  }
+  return out;
+}
+
+TEST(Zefunpack, DecodesAKnownSection) {
+  temp_dir d;
+  run_result r = unpack_stdin(d, "begin 644 X\r\n#86)C\r\n`\r\nend\r\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(d / "X"), "abc");
+}
+
+TEST(Zefunpack, SurvivesTransitDamage) {
+  std::string data = random_bytes(4000, 5) + std::string(200, '\0') + "tail";
+  std::string clean = reference_section("f.bin", data);
+  std::string lf = replace_all(clean, "\r\n", "\n");
+  struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"clean", clean},
+      {"LF only", lf},
+      {"CR anywhere", replace_all(replace_all(clean, "M", "M\r"), "\n", "\r\r\n")},
+      {"blanks for zero, trailing blanks stripped",
+       map_data_lines(lf,
+                      [](std::string l) {
+                        std::replace(l.begin(), l.end(), '`', ' ');
+                        return l.substr(0, l.find_last_not_of(' ') + 1) + "\n";
+                      })},
+      {"mail around the section",
+       "From: a@b\nSubject: file\n\nbegin here we go\n" + lf + "-- \nsignature\nend\n"},
+      {"empty lines between data lines",
+       map_data_lines(lf, [](const std::string& l) { return l + "\n\n"; })},
+      {"text after the groups", map_data_lines(lf,
+                                               [](const std::string& l) {
+                                                 return l + "trailing words " +
+                                                        std::string(300, 'x') + "\n";
+                                               })},
+      {"Ctrl-Z after the section", clean + "\x1a"
+                                           "begin 644 other\n"},
+  };
+  for (auto& k : cases) {
+    temp_dir d;
+    run_result r = unpack_stdin(d, k.text);
+    EXPECT_EQ(r.status, 0) << k.what;
+    EXPECT_EQ(r.out, "") << k.what;
+    EXPECT_EQ(r.err, "") << k.what;
+    EXPECT_EQ(read_file(d / "f.bin"), data) << k.what;
+    EXPECT_EQ(files_in(d.path), std::vector<std::string>{"f.bin"}) << k.what;
+  }
+}
+
+TEST(Zefunpack, TrailerCheck) {
+  struct {
+    std::string tail, out, err;
+  } cases[] = {
+      {"end\r\n", "", ""},
+      {"end\n", "", ""},
+      {"end\r\r\n", "", ""},
+      {"end\r\n\x1a", "", ""},
+      {"end", "", "No end line\n"}, // the trailer line must end
+      {"end \n", "", "No end line\n"},
+      {"END\n", "", "No end line\n"},
+      {"\nend\n", "", "No end line\n"},
+      {"", "", "No end line\n"},
+  };
+  for (auto& k : cases) {
+    temp_dir d;
+    run_result r = unpack_stdin(d, "begin 644 f\n#86)C\n`\n" + k.tail);
+    EXPECT_EQ(r.status, 0) << k.tail;
+    EXPECT_EQ(r.out, k.out) << k.tail;
+    EXPECT_EQ(r.err, k.err) << k.tail;
+    EXPECT_EQ(read_file(d / "f"), "abc") << k.tail; // the file is complete either way
+  }
+}
+
+TEST(Zefunpack, InputEndingEarly) {
+  struct {
+    std::string text, file;
+  } cases[] = {
+      {"begin 644 f\n", ""},
+      {"begin 644 f\n#86)C\n", "abc"},
+      {"begin 644 f\n#86)C", "abc"},             // last line without line feed
+      {"begin 644 f\n#86)C\x1a`\nend\n", "abc"}, // Ctrl-Z ends the input
+      {"begin 644 f\n#86)C\n\n\n", "abc"},
+  };
+  for (auto& k : cases) {
+    temp_dir d;
+    run_result r = unpack_stdin(d, k.text);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Short file\n") << k.text;
+    EXPECT_EQ(r.err, "No end line\n") << k.text;
+    EXPECT_EQ(read_file(d / "f"), k.file) << k.text;
+  }
+}
+
+TEST(Zefunpack, OnlyRealHeaderLinesStartASection) {
+  const std::string real = "begin 644 g\n#86)C\n`\nend\n";
+  for (std::string fake : {"Begin 644 f\n", " begin 644 f\n", "begin\t644 f\n", "begin here\n",
+                           "begin 644\n", "begin 9 f\n", "begins 644 f\n"}) {
+    temp_dir d;
+    run_result r = unpack_stdin(d, fake + real);
+    EXPECT_EQ(r.err, "") << fake;
+    EXPECT_EQ(files_in(d.path), std::vector<std::string>{"g"}) << fake;
+    EXPECT_EQ(read_file(d / "g"), "abc");
+
+    temp_dir e;
+    r = unpack_stdin(e, fake);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "No begin line\n") << fake;
+    EXPECT_TRUE(files_in(e.path).empty()) << fake;
+  }
+}
+
+TEST(Zefunpack, DecodesOnlyTheFirstSection) {
+  temp_dir d;
+  run_result r = unpack_stdin(d, reference_section("one", "first") + reference_section("two", "2"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files_in(d.path), std::vector<std::string>{"one"});
+  EXPECT_EQ(read_file(d / "one"), "first");
+}
+
+TEST(Zefunpack, HeaderWithModeZeroAndExtraWords) {
+  temp_dir d;
+  run_result r = unpack_stdin(d, "begin 0 name and more words\n#86)C\n`\nend\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files_in(d.path), std::vector<std::string>{"name"});
+}
+
+// The groups of data as one string, without count characters.
+std::string groups_of(const std::string& data) {
+  std::string s, lf = replace_all(reference_section("x", data), "\r\n", "\n");
+  map_data_lines(lf, [&](const std::string& l) { return s += l.substr(1), std::string(); });
+  return s;
+}
+
+TEST(Zefunpack, CountsAboveFortyFive) {
+  std::string data = random_bytes(63, 9);
+  std::string g = groups_of(data); // 84 characters
+  ASSERT_EQ(g.size(), 84u);
+  struct {
+    std::string line, file;
+  } cases[] = {
+      {"_" + g, data},
+      {"_" + g + "and trailing text", data},
+      {"_" + g.substr(0, 40), data.substr(0, 30) + std::string(33, '\0')}, // restored as blanks
+      {"_", std::string(63, '\0')},
+      {"Z" + g.substr(0, 80), data.substr(0, 58)},
+  };
+  for (auto& k : cases) {
+    temp_dir d;
+    run_result r = unpack_stdin(d, "begin 644 f\n" + k.line + "\n`\nend\n");
+    EXPECT_EQ(r.err, "") << k.line;
+    EXPECT_EQ(read_file(d / "f"), k.file) << k.line;
+  }
+}
+
+TEST(Zefunpack, StrippedBlanksAndOddCharacters) {
+  struct {
+    std::string line, file;
+  } cases[] = {
+      {"#", std::string(3, '\0')},
+      {"#86", std::string("a`\0", 3)},               // "86" and two blanks
+      {std::string("#\0\0\0\0", 5), "\x82\x08\x20"}, // zero bytes are data, not line ends
+      {"!80``", "a"},
+      {"!8", "`"}, // restored "8   " gives 0x60
+      {"#86)Czzzz", "abc"},
+  };
+  for (auto& k : cases) {
+    temp_dir d;
+    run_result r = unpack_stdin(d, "begin 644 f\n" + k.line + "\n`\nend\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(d / "f"), k.file) << k.line;
+  }
+  // A line holding a single blank is a zero-count line.
+  temp_dir d;
+  run_result r = unpack_stdin(d, "begin 644 f\n#86)C\n \n#86)C\n`\nend\n");
+  EXPECT_EQ(r.err, "No end line\n");
+  EXPECT_EQ(read_file(d / "f"), "abc");
+}
+
+TEST(Zefunpack, LongLinesAreNeverSplit) {
+  std::string long_junk(5000, 'M');
+  std::string hidden_header(100, 'x');
+  hidden_header += "begin 644 evil\n";
+  std::string data = random_bytes(90, 2);
+  std::string lf = replace_all(reference_section("f", data), "\r\n", "\n");
+  // Every data line carries a long tail that itself looks like data.
+  std::string tails = map_data_lines(lf, [](const std::string& l) {
+    return l + std::string(200, '`') + "M" + std::string(60, '!') + "\n";
+  });
+  temp_dir d;
+  run_result r = unpack_stdin(d, long_junk + "\n" + hidden_header + tails);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files_in(d.path), std::vector<std::string>{"f"});
+  EXPECT_EQ(read_file(d / "f"), data);
+}
+
+TEST(Zefunpack, LongNamesAreReportedNotCut) {
+  std::string too_long_for_system(300, 'n'); // longer than a file name may be
+  std::string too_long_for_buffer(5000, 'p');
+  temp_dir d;
+  run_result r = unpack_stdin(d, "begin 644 " + too_long_for_system + "\n#86)C\n`\nend\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, too_long_for_system + ": File name too long\n");
+  r = unpack_stdin(d, "begin 644 " + too_long_for_buffer + "\n#86)C\n`\nend\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, too_long_for_buffer.substr(0, 4095) + ": File name too long\n");
+  EXPECT_TRUE(files_in(d.path).empty());
+}
+
+TEST(Zefunpack, WildcardsWithADirectoryPrefix) {
+  temp_dir d;
+  std::filesystem::create_directories(d / "in/sub.zef");
+  for (std::string n : {"b.zef", "a.zef", ".hidden.zef", "c.txt"})
+    write_file(d / ("in/" + n), reference_section("out-" + n, "data of " + n));
+  chmod((d / "in/b.zef").c_str(), 0444);
+  write_file(d / "x1.zef", reference_section("out-x1", "x"));
+  write_file(d / "x22.zef", reference_section("out-x22", "y"));
+
+  run_result r = run_program(prog, {"in/*.zef", "x?.zef"}, {.cwd = d.path});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Working with in/.hidden.zef\nWorking with in/a.zef\n"
+                   "Working with in/b.zef\nWorking with x1.zef\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(d / "out-a.zef"), "data of a.zef");
+  EXPECT_EQ(read_file(d / "out-.hidden.zef"), "data of .hidden.zef");
+  EXPECT_TRUE(file_exists(d / "out-b.zef"));
+  EXPECT_FALSE(file_exists(d / "out-c.txt"));
+  EXPECT_FALSE(file_exists(d / "out-x22"));
+}
+
+TEST(Zefunpack, ArgumentsThatMatchNothingEndTheRun) {
+  struct {
+    std::vector<std::string> args;
+    std::string out, err;
+  } cases[] = {
+      {{"a.zef", "nope*.zef", "b.zef"},
+       "Working with a.zef\n",
+       "nope*.zef: No such file or directory\n"},
+      {{"missing", "a.zef"}, "", "missing: No such file or directory\n"},
+      {{"sub"}, "", "sub: Is a directory\n"},
+      {{"s*"}, "", "s*: No such file or directory\n"}, // only a directory fits
+      {{"nodir/*.zef"}, "", "nodir/*.zef: No such file or directory\n"},
+      {{"-h", "a.zef"}, "", "-h: No such file or directory\n"},
+      {{"-H"}, "", "-H: No such file or directory\n"},
+  };
+  for (auto& k : cases) {
+    temp_dir d;
+    std::filesystem::create_directory(d / "sub");
+    write_file(d / "a.zef", reference_section("a.out", "A"));
+    write_file(d / "b.zef", reference_section("b.out", "B"));
+    run_result r = run_program(prog, k.args, {.cwd = d.path});
+    EXPECT_EQ(r.status, 1) << k.args[0];
+    EXPECT_EQ(r.out, k.out) << k.args[0];
+    EXPECT_EQ(r.err, k.err) << k.args[0];
+    EXPECT_FALSE(file_exists(d / "b.out"));
+  }
+}
+
+TEST(Zefunpack, HelpSwitches) {
+  for (std::string sw : {"-?", "-h", "/?", "/h"}) {
+    run_result r = run_program(prog, {sw});
+    EXPECT_EQ(r.status, 0) << sw;
+    EXPECT_EQ(r.out, help) << sw;
+    EXPECT_EQ(r.err, "") << sw;
+  }
+}
+
+TEST(Zefunpack, ProblemsInOneInputDoNotStopTheNext) {
+  temp_dir d;
+  write_file(d / "1.txt", "no section here\n");
+  write_file(d / "2.txt", "begin 644 short\n#86)C\n");
+  write_file(d / "3.txt", "begin 644 nodir/x\n#86)C\n`\nend\n");
+  write_file(d / "4.txt", reference_section("good", "fine"));
+  run_result r = run_program(prog, {"*.txt"}, {.cwd = d.path});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Working with 1.txt\nWorking with 2.txt\nShort file\n"
+                   "Working with 3.txt\nWorking with 4.txt\n");
+  EXPECT_EQ(r.err, "No begin line\nNo end line\nnodir/x: No such file or directory\n");
+  EXPECT_EQ(read_file(d / "good"), "fine");
+}
+
+TEST(Zefunpack, WriteErrorsSetStatusFourAndTheRunGoesOn) {
+  temp_dir d;
+  write_file(d / "1.zef", reference_section("/dev/full", random_bytes(1000, 1)));
+  write_file(d / "2.zef", reference_section("ok.bin", "ok"));
+  run_result r = run_program(prog, {"1.zef", "2.zef"}, {.cwd = d.path});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.out, "Working with 1.zef\nWorking with 2.zef\n");
+  EXPECT_EQ(r.err, "/dev/full: No space left on device\n");
+  EXPECT_EQ(read_file(d / "ok.bin"), "ok");
+}
+
+TEST(Zefunpack, NeverTruncatesItsOwnInput) {
+  temp_dir d;
+  std::string self = reference_section("self.zef", "payload");
+  write_file(d / "self.zef", self);
+  std::string via = reference_section("alias", "payload");
+  write_file(d / "via.zef", via);
+  symlink("via.zef", (d / "alias").c_str());
+
+  run_result r = run_program(prog, {"self.zef"}, {.cwd = d.path});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "self.zef: input and output are the same file\n");
+  EXPECT_EQ(read_file(d / "self.zef"), self);
+
+  r = run_program(prog, {}, {.cwd = d.path, .stdin_path = d / "self.zef"});
+  EXPECT_EQ(r.err, "self.zef: input and output are the same file\n");
+  EXPECT_EQ(read_file(d / "self.zef"), self);
+
+  r = run_program(prog, {"via.zef"}, {.cwd = d.path});
+  EXPECT_EQ(r.err, "alias: input and output are the same file\n");
+  EXPECT_EQ(read_file(d / "via.zef"), via);
+}
+
+} // namespace
