@@ -1,10 +1,14 @@
 # Thin front end over CMake presets. `make` builds the optimised programs in
 # build/release; `make check` builds and runs every test, the sanitizer build
 # included; `make demo` shows a round trip on a small sample.
+#
+# `make install PREFIX=/usr/local` (DESTDIR is honoured for staged installs),
+# `make uninstall` removes what the last install put in place, and
+# `make package` builds a Debian package in build/release.
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all release debug check demo install clean
+.PHONY: all release debug check demo install uninstall package clean
 
 all: release
 
@@ -23,8 +27,17 @@ check: release debug
 demo: release
 	sh scripts/demo.sh build/release
 
+# cmake --install writes its manifest into build/release, where building the
+# package (and so `make check`) writes one too: keep a copy of our own.
 install: release
-	cmake --install build/release --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+	cp build/release/install_manifest.txt build/install_manifest.txt
+
+uninstall:
+	cmake -DMANIFEST=build/install_manifest.txt -P cmake/uninstall.cmake
+
+package: release
+	cd build/release && cpack
 
 clean:
 	rm -rf build

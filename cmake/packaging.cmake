@@ -1,0 +1,72 @@
+# Installation, uninstallation and the Debian package.
+#
+#   make install PREFIX=/usr/local   programs to bin, pages to share/man/man1,
+#                                    README and CHANGELOG to share/doc/zefpack
+#   make uninstall                   removes what the last make install put
+#                                    in place, from its saved manifest
+#   make package                     build/release/zefpack_<version>_<arch>.deb
+include(GNUInstallDirs)
+
+# Manual pages are installed compressed, as Debian's policy asks and man(1)
+# reads them everywhere; -n keeps the archive free of a time stamp, so the
+# package is the same from one build to the next.
+set(zef_pages zefpack.1 zefunpack.1)
+set(zef_page_archives)
+foreach(page IN LISTS zef_pages)
+  set(src ${PROJECT_SOURCE_DIR}/man/${page})
+  set(gz ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  add_custom_command(
+    OUTPUT ${gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${src} ${gz}
+    DEPENDS ${src}
+    COMMENT "Compressing manual page ${page}"
+    VERBATIM)
+  list(APPEND zef_page_archives ${gz})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${zef_page_archives})
+
+install(FILES ${zef_page_archives} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zefpack)
+set(CPACK_PACKAGE_VENDOR "zefpack developers")
+set(CPACK_PACKAGE_CONTACT "zefpack developers <dev@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "carry binary files through text-only channels")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "carry binary files through text-only channels
+ zefpack writes a file as a section of printable text lines that survive
+ mail, news and terminal connections; zefunpack finds the section in a
+ saved message, even one whose line ends or trailing blanks were changed on
+ the way, and re-creates the file byte for byte. zefunpack expands its own
+ wildcards.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+# The dependencies are computed from the programs when dpkg-dev is there;
+# the programs need the C library and nothing else.
+find_program(ZEF_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(ZEF_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS libc6)
+endif()
+include(CPack)
+
+# The packaging tests check the programs as they ship, so they run in the
+# optimised build only; the sanitizer build adds nothing to them.
+if(ZEF_TESTS AND NOT ZEF_SANITIZE)
+  set(zef_pkg_tests ${PROJECT_SOURCE_DIR}/tests/packaging)
+  add_test(NAME man_pages
+    COMMAND bash ${zef_pkg_tests}/man_pages.sh ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
+  add_test(NAME install_prefix
+    COMMAND bash ${zef_pkg_tests}/install_prefix.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  # Installs into the running system: alone, whatever else ctest runs.
+  add_test(NAME deb_package
+    COMMAND bash ${zef_pkg_tests}/deb_package.sh ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
+  set_tests_properties(deb_package PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 600)
+endif()

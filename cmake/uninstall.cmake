@@ -1,0 +1,39 @@
+# Removes what an install left behind, from its manifest:
+#   cmake -DMANIFEST=build/release/install_manifest.txt -P cmake/uninstall.cmake
+# Every listed file goes; of the directories, only the ones named after the
+# project (share/doc/zefpack) are removed, and only once empty: bin or
+# share/man/man1 may hold other programs' files, or have existed before.
+if(NOT DEFINED MANIFEST)
+  message(FATAL_ERROR "MANIFEST not set: cmake -DMANIFEST=<install_manifest.txt> -P uninstall.cmake")
+endif()
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "${MANIFEST} does not exist: nothing was installed from this build tree")
+endif()
+
+file(STRINGS "${MANIFEST}" files)
+set(own_dirs)
+foreach(f IN LISTS files)
+  if(EXISTS "${f}" OR IS_SYMLINK "${f}")
+    message(STATUS "Removing ${f}")
+    file(REMOVE "${f}")
+    if(EXISTS "${f}")
+      message(FATAL_ERROR "Cannot remove ${f}")
+    endif()
+  else()
+    message(STATUS "Already gone: ${f}")
+  endif()
+  get_filename_component(dir "${f}" DIRECTORY)
+  get_filename_component(dir_name "${dir}" NAME)
+  if(dir_name STREQUAL "zefpack")
+    list(APPEND own_dirs "${dir}")
+  endif()
+endforeach()
+
+list(REMOVE_DUPLICATES own_dirs)
+foreach(dir IN LISTS own_dirs)
+  file(GLOB left "${dir}/*")
+  if(IS_DIRECTORY "${dir}" AND NOT left)
+    message(STATUS "Removing ${dir}")
+    file(REMOVE_RECURSE "${dir}")
+  endif()
+endforeach()
