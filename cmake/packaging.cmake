@@ -8,8 +8,7 @@
 include(GNUInstallDirs)
 
 # Manual pages are installed compressed, as Debian's policy asks and man(1)
-# reads them everywhere; -n keeps the archive free of a time stamp, so the
-# package is the same from one build to the next.
+# reads them everywhere; -n keeps the file name and time stamp out of them.
 set(zef_pages zefpack.1 zefunpack.1)
 set(zef_page_archives)
 foreach(page IN LISTS zef_pages)
