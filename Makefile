@@ -8,7 +8,7 @@
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all release debug check demo install uninstall package clean
+.PHONY: all release debug check demo install clean
 
 all: release
 
@@ -27,12 +27,14 @@ check: release debug
 demo: release
 	sh scripts/demo.sh build/release
 
-# cmake --install writes its manifest into build/release, where building the
-# package (and so `make check`) writes one too: keep a copy of our own.
 install: release
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
 	cp build/release/install_manifest.txt build/install_manifest.txt
 
+# cmake --install writes its manifest into build/release, where building the
+# package (and so `make check`) writes one too: install keeps a copy of its
+# own for uninstall.
+.PHONY: uninstall package
 uninstall:
 	cmake -DMANIFEST=build/install_manifest.txt -P cmake/uninstall.cmake
 
