@@ -1,10 +1,6 @@
 # Thin front end over CMake presets. `make` builds the optimised programs in
 # build/release; `make check` builds and runs every test, the sanitizer build
 # included; `make demo` shows a round trip on a small sample.
-#
-# `make install PREFIX=/usr/local` (DESTDIR is honoured for staged installs),
-# `make uninstall` removes what the last install put in place, and
-# `make package` builds a Debian package in build/release.
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -28,12 +24,14 @@ demo: release
 	sh scripts/demo.sh build/release
 
 install: release
+	@# PREFIX=/usr/local by default; DESTDIR is honoured for staged installs.
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
 	cp build/release/install_manifest.txt build/install_manifest.txt
 
-# cmake --install writes its manifest into build/release, where building the
-# package (and so `make check`) writes one too: install keeps a copy of its
-# own for uninstall.
+# `make uninstall` removes what the last `make install` put in place, and
+# `make package` builds a Debian package in build/release. cmake --install
+# writes its manifest into build/release, where building the package (and so
+# `make check`) writes one too: install keeps a copy of its own for uninstall.
 .PHONY: uninstall package
 uninstall:
 	cmake -DMANIFEST=build/install_manifest.txt -P cmake/uninstall.cmake
