@@ -1,7 +1,8 @@
 # Installation, uninstallation and the Debian package.
 #
 #   make install PREFIX=/usr/local   programs to bin, pages to share/man/man1,
-#                                    README and CHANGELOG to share/doc/zefpack
+#                                    README.md and changelog.gz to
+#                                    share/doc/zefpack
 #   make uninstall                   removes what the last make install put
 #                                    in place, from its saved manifest
 #   make package                     build/release/zefpack_<version>_<arch>.deb
@@ -23,23 +24,36 @@ foreach(page IN LISTS zef_pages)
     VERBATIM)
   list(APPEND zef_page_archives ${gz})
 endforeach()
-add_custom_target(man_pages ALL DEPENDS ${zef_page_archives})
+# The change log goes where Debian keeps a package's change log, compressed
+# the same way.
+set(zef_changelog ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(
+  OUTPUT ${zef_changelog}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
+  COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${zef_changelog}
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  COMMENT "Compressing the change log"
+  VERBATIM)
+add_custom_target(compressed_docs ALL DEPENDS ${zef_page_archives} ${zef_changelog})
 
 install(FILES ${zef_page_archives} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md ${zef_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zefpack)
 set(CPACK_PACKAGE_VENDOR "zefpack developers")
-set(CPACK_PACKAGE_CONTACT "zefpack developers <dev@localhost>")
+set(ZEF_MAINTAINER "zefpack developers <zefpack@example.org>"
+  CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${ZEF_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "carry binary files through text-only channels")
+# The summary above is the first line of the package's description; this is
+# the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "carry binary files through text-only channels
- zefpack writes a file as a section of printable text lines that survive
- mail, news and terminal connections; zefunpack finds the section in a
- saved message, even one whose line ends or trailing blanks were changed on
- the way, and re-creates the file byte for byte. zefunpack expands its own
- wildcards.")
+  "zefpack writes a file as a section of printable text lines that survive
+mail, news and terminal connections; zefunpack finds the section in a
+saved message, even one whose line ends or trailing blanks were changed on
+the way, and re-creates the file byte for byte. zefunpack expands its own
+wildcards.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The manual pages render without a single groff warning, through groff
 # itself and through man(1) as a user reads them, and show the version that
-# the build carries; the CHANGELOG has an entry for that version.
+# the build carries; the newest CHANGELOG entry is for that version.
 #   man_pages.sh <source dir> <version>
 set -euo pipefail
 src=$1 version=$2
@@ -28,7 +28,8 @@ for page in zefpack zefunpack; do
   grep -qF "\"zefpack $version\"" <<<"$th" || bad "$page: .TH line '$th' does not show version $version"
 done
 
-grep -q "^## \[$version\]" "$src/CHANGELOG.md" || bad "CHANGELOG.md has no entry '## [$version]'"
+newest=$(grep -m1 '^## \[' "$src/CHANGELOG.md" || true)
+[[ $newest == "## [$version]"* ]] || bad "the newest CHANGELOG.md entry is '$newest', not version $version"
 
 [ $fail = 0 ] && echo "manual pages render cleanly and show version $version"
 exit $fail
