@@ -16,8 +16,10 @@ command -v dpkg >/dev/null && command -v flock >/dev/null || skip "needs dpkg an
 
 # One run at a time on the whole machine: other build trees may be running
 # their own make check.
-exec 9>/var/lock/zefpack-deb-test.lock
-flock -w 600 9 || { echo "FAIL: another run holds /var/lock/zefpack-deb-test.lock"; exit 1; }
+lock=/run/lock/zefpack-deb-test.lock
+[ -d /run/lock ] || lock=/tmp/zefpack-deb-test.lock
+exec 9>"$lock"
+flock -w 600 9 || { echo "FAIL: another run still holds $lock after 10 minutes"; exit 1; }
 
 marker=/var/lib/zefpack-deb-test.installed
 status() { dpkg-query -W -f='${db:Status-Status}' zefpack 2>/dev/null || true; }
