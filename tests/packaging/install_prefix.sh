@@ -37,9 +37,11 @@ help=$("$prefix/bin/zefpack" -h)
 help=$("$prefix/bin/zefunpack" -h)
 [ "$(head -n1 <<<"$help")" = "Program performs zefunpack on files." ] || bad "zefunpack -h printed: $help"
 mkdir "$work/send" "$work/receive"
-# Every byte value, 400 times over: CR, LF, Ctrl-Z and NUL included.
-for i in $(seq 0 255); do printf "\\$(printf %03o "$i")"; done >"$work/send/256.bin"
-for i in $(seq 400); do cat "$work/send/256.bin"; done >"$work/send/data.bin"
+# Every byte value (CR, LF, Ctrl-Z and NUL included), doubled up to 128 KiB.
+bytes=
+for i in $(seq 0 255); do printf -v oct '\\%03o' "$i" && bytes+=$oct; done
+printf "$bytes" >"$work/send/data.bin"
+for i in $(seq 9); do cat "$work/send/data.bin" "$work/send/data.bin" >"$work/send/x" && mv "$work/send/x" "$work/send/data.bin"; done
 (cd "$work/send" && PATH=$prefix/bin:$PATH zefpack data.bin data.bin data.zef)
 out=$(cd "$work/receive" && PATH=$prefix/bin:$PATH zefunpack ../send/data.zef) || bad "zefunpack failed: $out"
 [ "$out" = "Working with ../send/data.zef" ] || bad "zefunpack printed: $out"
