@@ -1,0 +1,28 @@
+/* Flat .COM image: loaded at offset 0x100 of its segment, entered at its
+   first byte. Code, constants, data, then .bss, which takes no room in the
+   file and is cleared by the start-up code. */
+OUTPUT_FORMAT(binary)
+ENTRY(_start)
+
+SECTIONS
+{
+  . = 0x100;
+  .text : {
+    KEEP(*(.text.start))
+    *(.text .text.*)
+  }
+  .rodata : { *(.rodata .rodata.*) }
+  .data : { *(.data .data.*) }
+  .bss (NOLOAD) : {
+    __bss_start = .;
+    *(.bss .bss.*) *(COMMON)
+    __bss_end = .;
+  }
+  /* Static constructors would need start-up code that runs them. */
+  .init_array : { *(.init_array .init_array.*) *(.ctors .ctors.*) }
+  ASSERT(SIZEOF(.init_array) == 0, "static constructors are not run on DOS")
+  /* The file may not exceed 65024 bytes; the stack needs the top of the segment. */
+  ASSERT(__bss_end <= 0xF000, "program and buffers leave no room for the stack")
+
+  /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) }
+}

@@ -1,0 +1,58 @@
+# Real-mode MS-DOS build: flat .COM programs from the same sources, compiled
+# by the machine's own g++ as 16-bit code (32-bit operands: needs a 386).
+#   make -f platform/dos/dos.mk          # build/dos/ZEFPACK.COM, ZEFUNPACK.COM
+# Only scalar code from format/ goes in; no fast kernels are built here.
+CXX ?= g++
+OUT ?= build/dos
+OBJ := $(OUT)/obj
+
+DOS_FLAGS := -m16 -march=i386 -Os -std=c++20 -ffreestanding -fno-exceptions -fno-rtti \
+  -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector \
+  -fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections \
+  -mpreferred-stack-boundary=2 --param=min-pagesize=0 \
+  -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror
+LINK_FLAGS := -m16 -nostdlib -static -no-pie -Wl,--nmagic -Wl,--gc-sections \
+  -Wl,-T,platform/dos/com.ld
+# The host's C++ library headers need the host's C library: use the
+# compiler's own C headers and the small stand-ins in platform/dos/include.
+INCLUDES := -nostdinc -isystem $(shell $(CXX) -print-file-name=include) \
+  -isystem platform/dos/include -Iplatform -Iplatform/dos -Iformat -IUNIX_UTL
+
+RUNTIME := platform/dos/crt0.S platform/dos/start_dos.cpp platform/dos/sys_dos.cpp \
+  platform/dos/find_dos.cpp platform/dos/mem.cpp platform/stream.cpp
+ZEFPACK_SRC := UNIX_UTL/zefpack/zefpack.cpp
+ZEFUNPACK_SRC := $(wildcard UNIX_UTL/zefunpack/*.cpp)
+RUN_SRC := tests/dos/run.cpp
+
+objs = $(patsubst %,$(OBJ)/%.o,$(1))
+PROGRAMS := $(OUT)/ZEFPACK.COM $(if $(ZEFUNPACK_SRC),$(OUT)/ZEFUNPACK.COM)
+
+.PHONY: all programs test-helper
+all: programs test-helper
+programs: $(PROGRAMS)
+test-helper: $(OUT)/test/RUN.COM
+
+$(OBJ)/%.cpp.o: %.cpp
+	@mkdir -p $(dir $@)
+	$(CXX) $(DOS_FLAGS) $(INCLUDES) -MMD -MP -c $< -o $@
+
+$(OBJ)/%.S.o: %.S
+	@mkdir -p $(dir $@)
+	$(CXX) -m16 -c $< -o $@
+
+# A program may take at most 12 KiB on disk.
+define link
+	@mkdir -p $(dir $@)
+	$(CXX) $(LINK_FLAGS) $(filter %.o,$^) -o $@
+	@size=$$(wc -c < $@); echo "$@: $$size bytes"; \
+	  if [ $$size -gt 12288 ]; then echo "$@ exceeds 12 KiB" >&2; rm -f $@; exit 1; fi
+endef
+
+$(OUT)/ZEFPACK.COM: $(call objs,$(RUNTIME) $(ZEFPACK_SRC)) platform/dos/com.ld
+	$(link)
+$(OUT)/ZEFUNPACK.COM: $(call objs,$(RUNTIME) $(ZEFUNPACK_SRC)) platform/dos/com.ld
+	$(link)
+$(OUT)/test/RUN.COM: $(call objs,$(RUNTIME) $(RUN_SRC)) platform/dos/com.ld
+	$(link)
+
+-include $(shell find $(OBJ) -name '*.d' 2>/dev/null)

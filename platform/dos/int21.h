@@ -1,0 +1,25 @@
+// The one way the DOS backend calls the system: int 21h with every general
+// register passed in and read back, so the compiler never assumes that a
+// register survived the call (AX always comes back changed).
+#pragma once
+
+#include <cstdint>
+
+struct dos_regs {
+  uint32_t ax, bx, cx, dx, si, di;
+};
+
+// Returns true when DOS set the carry flag: the call failed and ax holds the
+// error code. DS and ES are the program's own segment throughout.
+inline bool int21(dos_regs& r) {
+  bool carry;
+  asm volatile("int $0x21"
+               : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di),
+                 "=@ccc"(carry)
+               :
+               : "memory");
+  return carry;
+}
+
+// A near pointer: the offset within the program's segment.
+inline uint32_t near_ptr(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }

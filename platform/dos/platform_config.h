@@ -1,0 +1,14 @@
+// Sizes and habits of the MS-DOS backend. Code, data, buffers and the stack
+// share one 64 KiB segment, so buffers are small.
+#pragma once
+
+#include <cstddef>
+
+// One DOS read or write per 2 KiB keeps int 21h calls rare enough.
+constexpr size_t stream_buffer_size = 2048;
+// Standard input, output, error and two files.
+constexpr int stream_slots = 5;
+// Messages end in CR LF, as every DOS text does.
+constexpr bool console_is_text = true;
+// Longest path DOS accepts (drive, directory, name), terminating zero included.
+constexpr size_t path_max = 128;

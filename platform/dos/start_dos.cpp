@@ -1,0 +1,64 @@
+// What a C++ program expects before main: argc and argv. DOS hands a .COM
+// program only its program segment prefix (PSP): the command tail at offset
+// 0x80 (a length byte, up to 127 characters, a CR) and at offset 0x2C the
+// segment of its environment, after which DOS 3 and later store the path the
+// program was started from.
+#include <cstdint>
+
+#include "stream.h"
+
+int main(int argc, char** argv);
+
+namespace {
+
+constexpr int max_args = 64; // 127 characters split by blanks give at most 64 words
+
+char tail[128];
+char program_path[128];
+char* args[max_args + 2];
+
+// One byte of another segment (the environment lies outside the program's).
+unsigned char far_byte(uint16_t segment, uint32_t offset) {
+  unsigned char c;
+  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(c) : "r"(segment), "r"(offset));
+  return c;
+}
+
+// The environment is a list of zero-terminated strings ended by an empty one,
+// then a 16-bit count and the program path.
+void copy_program_path() {
+  uint16_t env = *reinterpret_cast<const uint16_t*>(uintptr_t{0x2C});
+  if (env == 0) return;
+  uint32_t at = 0;
+  while (at < 0x7FF0 && (far_byte(env, at) || far_byte(env, at + 1))) ++at;
+  if (at >= 0x7FF0 || far_byte(env, at + 2) == 0) return; // no path (DOS 2)
+  at += 4;
+  for (uint32_t k = 0; k + 1 < sizeof program_path; ++k)
+    if (!(program_path[k] = char(far_byte(env, at + k)))) break;
+}
+
+int split_tail() {
+  auto* psp = reinterpret_cast<const char*>(uintptr_t{0x80});
+  unsigned len = static_cast<unsigned char>(psp[0]);
+  if (len > 127) len = 127;
+  for (unsigned k = 0; k < len && psp[1 + k] != '\r'; ++k) tail[k] = psp[1 + k];
+  int argc = 1;
+  char* p = tail;
+  for (;;) {
+    while (*p == ' ' || *p == '\t') *p++ = '\0';
+    if (!*p || argc == max_args + 1) break;
+    args[argc++] = p;
+    while (*p && *p != ' ' && *p != '\t') ++p;
+  }
+  return argc;
+}
+
+} // namespace
+
+extern "C" [[noreturn]] void dos_start() {
+  copy_program_path();
+  args[0] = program_path;
+  int argc = split_tail();
+  args[argc] = nullptr;
+  exit_program(main(argc, args));
+}

@@ -1,0 +1,116 @@
+// MS-DOS backend: file handles through int 21h.
+#include "int21.h"
+#include "sys.h"
+
+namespace {
+
+// DOS error code for a write that stored fewer bytes than asked: the disk is
+// full (DOS itself reports no error then, only a short count).
+constexpr int disk_full = 0x27;
+
+// Canonical names of the files this program opened, for sys_same_file: DOS
+// cannot name the file behind a handle, so the name is kept at open time.
+struct opened_name {
+  int handle; // 0: free (files never get the standard handles 0 to 4)
+  char name[path_max];
+};
+opened_name opened[stream_slots];
+
+// The fully qualified name DOS itself uses for path (int 21h 60h): drive,
+// directory from the root, upper case, "\" separators, "." and ".." resolved.
+bool canonical_name(const char* path, char* out) {
+  dos_regs r{0x6000, 0, 0, 0, near_ptr(path), near_ptr(out)};
+  return !int21(r);
+}
+
+void remember(int handle, const char* path) {
+  for (opened_name& o : opened) {
+    if (o.handle > 0) continue;
+    if (canonical_name(path, o.name)) o.handle = handle;
+    return;
+  }
+}
+
+void forget(int handle) {
+  for (opened_name& o : opened)
+    if (o.handle == handle) o.handle = 0;
+}
+
+int open_with(uint32_t function, const char* path, int* handle) {
+  // CX is the attribute of a created file (0: plain); AL the access mode.
+  dos_regs r{function, 0, 0, near_ptr(path), 0, 0};
+  if (int21(r)) return int(r.ax & 0xFFFF);
+  *handle = int(r.ax & 0xFFFF);
+  remember(*handle, path);
+  return 0;
+}
+
+} // namespace
+
+int sys_open_read(const char* path, int* handle) { return open_with(0x3D00, path, handle); }
+
+int sys_create(const char* path, int* handle) { return open_with(0x3C00, path, handle); }
+
+int sys_close(int handle) {
+  forget(handle);
+  dos_regs r{0x3E00, uint32_t(handle), 0, 0, 0, 0};
+  return int21(r) ? int(r.ax & 0xFFFF) : 0;
+}
+
+int sys_read(int handle, void* dst, size_t n, size_t* done) {
+  dos_regs r{0x3F00, uint32_t(handle), uint32_t(n > 0xFFF0 ? 0xFFF0 : n), near_ptr(dst), 0, 0};
+  bool failed = int21(r);
+  *done = failed ? 0 : size_t(r.ax & 0xFFFF);
+  return failed ? int(r.ax & 0xFFFF) : 0;
+}
+
+int sys_write(int handle, const void* src, size_t n, size_t* done) {
+  *done = 0;
+  if (n == 0) return 0; // a write of zero bytes would truncate the file
+  dos_regs r{0x4000, uint32_t(handle), uint32_t(n > 0xFFF0 ? 0xFFF0 : n), near_ptr(src), 0, 0};
+  if (int21(r)) return int(r.ax & 0xFFFF);
+  *done = size_t(r.ax & 0xFFFF);
+  return *done == 0 ? disk_full : 0;
+}
+
+const char* sys_error_text(int err) {
+  switch (err) {
+  case 0x01: return "Invalid function";
+  case 0x02: return "File not found";
+  case 0x03: return "Path not found";
+  case 0x04: return "Too many open files";
+  case 0x05: return "Access denied";
+  case 0x06: return "Invalid handle";
+  case 0x08: return "Insufficient memory";
+  case 0x0C: return "Invalid access code";
+  case 0x0F: return "Invalid drive";
+  case 0x12: return "No more files";
+  case 0x13: return "Disk write-protected";
+  case 0x15: return "Drive not ready";
+  case 0x1D: return "Write fault";
+  case 0x1E: return "Read fault";
+  case 0x1F: return "General failure";
+  case 0x20: return "Sharing violation";
+  case 0x21: return "Lock violation";
+  case 0x27: return "Insufficient disk space";
+  default: return "Unknown error";
+  }
+}
+
+bool sys_same_file(int handle, const char* path) {
+  char name[path_max];
+  if (!canonical_name(path, name)) return false;
+  for (const opened_name& o : opened) {
+    if (o.handle != handle) continue;
+    size_t k = 0;
+    while (o.name[k] == name[k] && name[k]) ++k;
+    return o.name[k] == name[k];
+  }
+  return false;
+}
+
+void sys_exit(int status) {
+  dos_regs r{0x4C00 | (uint32_t(status) & 0xFF), 0, 0, 0, 0, 0};
+  int21(r);
+  __builtin_unreachable();
+}
