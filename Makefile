@@ -4,7 +4,7 @@
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all release debug check demo install clean
+.PHONY: all release debug check demo dos install clean
 
 all: release
 
@@ -22,6 +22,9 @@ check: release debug
 
 demo: release
 	sh scripts/demo.sh build/release
+
+dos:
+	$(MAKE) -f platform/dos/dos.mk programs
 
 install: release
 	@# PREFIX=/usr/local by default; DESTDIR is honoured for staged installs.

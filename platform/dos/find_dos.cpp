@@ -30,4 +30,6 @@ unsigned _dos_findnext(find_t* rec) {
   return with_record(rec, r);
 }
 
-bool is_dir_separator(char c) { return c == '\\' || c == '/' || c == ':'; }
+bool is_dir_separator(char c) {
+  return c == '\\' || c == '/' || c == ':';
+}

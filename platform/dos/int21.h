@@ -22,4 +22,6 @@ inline bool int21(dos_regs& r) {
 }
 
 // A near pointer: the offset within the program's segment.
-inline uint32_t near_ptr(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
+inline uint32_t near_ptr(const void* p) {
+  return uint32_t(reinterpret_cast<uintptr_t>(p));
+}

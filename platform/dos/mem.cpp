@@ -16,7 +16,8 @@ void* memmove(void* dst, const void* src, size_t n) {
   auto* d = static_cast<unsigned char*>(dst);
   auto* s = static_cast<const unsigned char*>(src);
   if (d <= s || d >= s + n) return memcpy(dst, src, n);
-  while (n--) d[n] = s[n]; // overlapping with dst above src: copy from the end
+  while (n--)
+    d[n] = s[n]; // overlapping with dst above src: copy from the end
   return dst;
 }
 
@@ -43,7 +44,8 @@ void* memchr(const void* s, int c, size_t n) {
 
 size_t strlen(const char* s) {
   size_t n = 0;
-  while (s[n]) ++n;
+  while (s[n])
+    ++n;
   return n;
 }
 }

@@ -30,7 +30,8 @@ void copy_program_path() {
   uint16_t env = *reinterpret_cast<const uint16_t*>(uintptr_t{0x2C});
   if (env == 0) return;
   uint32_t at = 0;
-  while (at < 0x7FF0 && (far_byte(env, at) || far_byte(env, at + 1))) ++at;
+  while (at < 0x7FF0 && (far_byte(env, at) || far_byte(env, at + 1)))
+    ++at;
   if (at >= 0x7FF0 || far_byte(env, at + 2) == 0) return; // no path (DOS 2)
   at += 4;
   for (uint32_t k = 0; k + 1 < sizeof program_path; ++k)
@@ -41,14 +42,17 @@ int split_tail() {
   auto* psp = reinterpret_cast<const char*>(uintptr_t{0x80});
   unsigned len = static_cast<unsigned char>(psp[0]);
   if (len > 127) len = 127;
-  for (unsigned k = 0; k < len && psp[1 + k] != '\r'; ++k) tail[k] = psp[1 + k];
+  for (unsigned k = 0; k < len && psp[1 + k] != '\r'; ++k)
+    tail[k] = psp[1 + k];
   int argc = 1;
   char* p = tail;
   for (;;) {
-    while (*p == ' ' || *p == '\t') *p++ = '\0';
+    while (*p == ' ' || *p == '\t')
+      *p++ = '\0';
     if (!*p || argc == max_args + 1) break;
     args[argc++] = p;
-    while (*p && *p != ' ' && *p != '\t') ++p;
+    while (*p && *p != ' ' && *p != '\t')
+      ++p;
   }
   return argc;
 }

@@ -47,9 +47,13 @@ int open_with(uint32_t function, const char* path, int* handle) {
 
 } // namespace
 
-int sys_open_read(const char* path, int* handle) { return open_with(0x3D00, path, handle); }
+int sys_open_read(const char* path, int* handle) {
+  return open_with(0x3D00, path, handle);
+}
 
-int sys_create(const char* path, int* handle) { return open_with(0x3C00, path, handle); }
+int sys_create(const char* path, int* handle) {
+  return open_with(0x3C00, path, handle);
+}
 
 int sys_close(int handle) {
   forget(handle);
@@ -75,25 +79,44 @@ int sys_write(int handle, const void* src, size_t n, size_t* done) {
 
 const char* sys_error_text(int err) {
   switch (err) {
-  case 0x01: return "Invalid function";
-  case 0x02: return "File not found";
-  case 0x03: return "Path not found";
-  case 0x04: return "Too many open files";
-  case 0x05: return "Access denied";
-  case 0x06: return "Invalid handle";
-  case 0x08: return "Insufficient memory";
-  case 0x0C: return "Invalid access code";
-  case 0x0F: return "Invalid drive";
-  case 0x12: return "No more files";
-  case 0x13: return "Disk write-protected";
-  case 0x15: return "Drive not ready";
-  case 0x1D: return "Write fault";
-  case 0x1E: return "Read fault";
-  case 0x1F: return "General failure";
-  case 0x20: return "Sharing violation";
-  case 0x21: return "Lock violation";
-  case 0x27: return "Insufficient disk space";
-  default: return "Unknown error";
+  case 0x01:
+    return "Invalid function";
+  case 0x02:
+    return "File not found";
+  case 0x03:
+    return "Path not found";
+  case 0x04:
+    return "Too many open files";
+  case 0x05:
+    return "Access denied";
+  case 0x06:
+    return "Invalid handle";
+  case 0x08:
+    return "Insufficient memory";
+  case 0x0C:
+    return "Invalid access code";
+  case 0x0F:
+    return "Invalid drive";
+  case 0x12:
+    return "No more files";
+  case 0x13:
+    return "Disk write-protected";
+  case 0x15:
+    return "Drive not ready";
+  case 0x1D:
+    return "Write fault";
+  case 0x1E:
+    return "Read fault";
+  case 0x1F:
+    return "General failure";
+  case 0x20:
+    return "Sharing violation";
+  case 0x21:
+    return "Lock violation";
+  case 0x27:
+    return "Insufficient disk space";
+  default:
+    return "Unknown error";
   }
 }
 
@@ -103,7 +126,8 @@ bool sys_same_file(int handle, const char* path) {
   for (const opened_name& o : opened) {
     if (o.handle != handle) continue;
     size_t k = 0;
-    while (o.name[k] == name[k] && name[k]) ++k;
+    while (o.name[k] == name[k] && name[k])
+      ++k;
     return o.name[k] == name[k];
   }
   return false;

@@ -1,0 +1,297 @@
+// The DOS programs under DOSBox, case by case against the POSIX build: the
+// same inputs must give the same exit status, the same standard output and
+// standard error (CR LF line ends and DOS error texts on DOS), and the same
+// files left in the working directory, byte for byte.
+//
+// Every case gets a directory of its own on both sides. All DOS cases run from
+// one batch file in a single emulator start; RUN.COM (tests/dos/run.cpp)
+// records each program's standard output, standard error and exit status,
+// which the DOS shell cannot.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "run_program.h"
+
+#ifndef ZEFUNPACK
+#define ZEFUNPACK ""
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using replacements = std::vector<std::pair<std::string, std::string>>;
+
+struct dos_case {
+  std::string id;                           // case directory, a DOS name of at most 8 characters
+  std::string program;                      // "ZEFPACK" or "ZEFUNPACK"
+  std::vector<std::string> args;            // as typed at the DOS prompt
+  std::map<std::string, std::string> files; // inputs by path in the case directory ("\" separated)
+  std::string stdin_file;                   // standard input redirected from it; empty: from NUL
+  std::vector<std::string> posix_args;      // when not the DOS ones with "/" for "\"
+  replacements posix_to_dos; // text of POSIX messages that DOS words differently (paths
+                             // given differently are replaced anyway)
+  bool uses_disk = false;    // the case reads the prepared disk image (drive A:)
+  bool any_order = false;    // output lines compared as sets: directory orders differ
+};
+
+std::string host_program(const std::string& name) {
+  return name == "ZEFPACK" ? ZEFPACK : ZEFUNPACK;
+}
+
+std::string to_posix(std::string s) {
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return s;
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+    s.replace(at, from.size(), to);
+  return s;
+}
+
+// A line feed without a carriage return before it gets one: DOS messages end
+// in CR LF; encoded sections end every line in CR LF on both sides already.
+std::string bare_lf_to_crlf(const std::string& s) {
+  std::string out;
+  for (size_t k = 0; k < s.size(); ++k) {
+    if (s[k] == '\n' && (k == 0 || s[k - 1] != '\r')) out += '\r';
+    out += s[k];
+  }
+  return out;
+}
+
+std::vector<std::string> sorted_lines(const std::string& s) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < s.size();) {
+    size_t end = s.find('\n', at);
+    end = end == std::string::npos ? s.size() : end + 1;
+    lines.push_back(s.substr(at, end - at));
+    at = end;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The regular files a case left at the top of its directory, names in upper
+// case as DOS shows them; RUN.COM's own records are left out.
+std::map<std::string, std::string> files_in(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string name = upper(e.path().filename().string());
+    if (!e.is_regular_file() || name == "R.OUT" || name == "R.ERR" || name == "R.ST") continue;
+    files[name] = read_file(e.path().string());
+  }
+  return files;
+}
+
+void write_tree(const fs::path& dir, const std::map<std::string, std::string>& files) {
+  for (const auto& [path, bytes] : files) {
+    fs::path p = dir / to_posix(path);
+    fs::create_directories(p.parent_path());
+    write_file(p.string(), bytes);
+  }
+}
+
+std::string find_in_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  for (size_t at = 0; at <= dirs.size();) {
+    size_t end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(at, end - at) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    at = end + 1;
+  }
+  return "";
+}
+
+// The table. Names are upper case so that both sides create the same names.
+std::vector<dos_case> encoder_cases() {
+  std::string mixed = "a\r\nb\nc\rd\x1a"
+                      "e\x1a\r\n";
+  std::string few_kb = random_bytes(5000, 7); // more than two stream buffers
+  return {
+      {"P01", "ZEFPACK", {"X"}, {{"EMPTY.BIN", ""}}, "EMPTY.BIN"},
+      {"P02", "ZEFPACK", {"IN.BIN", "ONE", "OUT.TXT"}, {{"IN.BIN", "\x80"}}},
+      {"P03", "ZEFPACK", {"IN.BIN", "N45", "OUT.TXT"}, {{"IN.BIN", random_bytes(45, 1)}}},
+      {"P04", "ZEFPACK", {"N46"}, {{"IN.BIN", random_bytes(46, 2)}}, "IN.BIN"},
+      {"P05", "ZEFPACK", {"IN.BIN", "N90", "OUT.TXT"}, {{"IN.BIN", random_bytes(90, 3)}}},
+      {"P06", "ZEFPACK", {"IN.BIN", "RAND.BIN", "OUT.TXT"}, {{"IN.BIN", few_kb}}},
+      {"P07", "ZEFPACK", {"RAND.BIN"}, {{"IN.BIN", random_bytes(4097, 9)}}, "IN.BIN"},
+      // Ctrl-Z and CR are data to the encoder, from a file and from a redirection.
+      {"P08", "ZEFPACK", {"IN.BIN", "T", "OUT.TXT"}, {{"IN.BIN", mixed}}},
+      {"P09", "ZEFPACK", {"T"}, {{"IN.BIN", mixed}}, "IN.BIN"},
+      // Help, usage and open failures.
+      {"P10", "ZEFPACK", {"/?"}},
+      {"P11", "ZEFPACK", {"-h", "IN.BIN", "OUT.TXT"}, {{"IN.BIN", "abc"}}},
+      {"P12", "ZEFPACK", {"-H"}, {{"IN.BIN", "abc"}}, "IN.BIN"},
+      {"P13", "ZEFPACK", {}},
+      {"P14", "ZEFPACK", {"-h", "X"}},
+      {"P15", "ZEFPACK", {"NONE.BIN", "X", "OUT.TXT"}},
+      {"P16",
+       "ZEFPACK",
+       {"IN.BIN", "X", "NODIR\\OUT.TXT"},
+       {{"IN.BIN", "abc"}},
+       "",
+       {},
+       {{"No such file or directory", "Path not found"}}},
+      // The output may not truncate the input, however it is spelled.
+      {"P17", "ZEFPACK", {"IN.BIN", "X", ".\\IN.BIN"}, {{"IN.BIN", "abc"}}},
+      {"P18",
+       "ZEFPACK",
+       {"IN.BIN", "X", "..\\P18\\in.bin"},
+       {{"IN.BIN", "abc"}},
+       "",
+       {"IN.BIN", "X", "../P18/IN.BIN"}},
+  };
+}
+
+std::vector<dos_case> decoder_cases() {
+  return {};
+}
+
+struct outcome {
+  std::string status, out, err;
+  std::map<std::string, std::string> files;
+};
+
+class DosTable : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    dosbox_ = find_in_path("dosbox");
+    if (dosbox_.empty()) return;
+    root_ = new temp_dir;
+    std::vector<dos_case> all = encoder_cases();
+    for (dos_case& c : decoder_cases())
+      all.push_back(c);
+    run_posix(all);
+    run_dos(all);
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+
+  static void run_posix(const std::vector<dos_case>& cases) {
+    for (const dos_case& c : cases) {
+      fs::path dir = fs::path(*root_ / "posix") / c.id;
+      fs::create_directories(dir);
+      write_tree(dir, c.files);
+      std::vector<std::string> args = c.posix_args;
+      if (args.empty())
+        for (const std::string& a : c.args)
+          args.push_back(to_posix(a));
+      // Messages name the paths as given: as typed on DOS.
+      replacements names = c.posix_to_dos;
+      for (size_t k = 0; k < args.size() && k < c.args.size(); ++k)
+        if (args[k] != c.args[k]) names.emplace_back(args[k], c.args[k]);
+      run_options opt{.cwd = dir.string()};
+      opt.stdin_path = c.stdin_file.empty() ? "/dev/null" : (dir / c.stdin_file).string();
+      run_result r = run_program(host_program(c.program), args, opt);
+      outcome& o = posix_[c.id];
+      o.status = std::to_string(r.status) + "\r\n";
+      std::string dos_prog = "C:\\" + c.program + ".COM";
+      for (std::string* text : {&r.out, &r.err}) {
+        for (const auto& [from, to] : names)
+          *text = replace_all(*text, from, to);
+        *text = replace_all(*text, host_program(c.program), dos_prog);
+        *text = replace_all(*text, "No such file or directory", "File not found");
+        *text = bare_lf_to_crlf(*text);
+      }
+      o.out = r.out;
+      o.err = r.err;
+      o.files = files_in(dir);
+    }
+  }
+
+  static void run_dos(const std::vector<dos_case>& cases) {
+    fs::path c_drive = fs::path(*root_ / "c");
+    fs::create_directories(c_drive);
+    for (const char* com : {"ZEFPACK.COM", "ZEFUNPACK.COM", "test/RUN.COM"}) {
+      fs::path from = fs::path(DOS_BUILD) / com;
+      if (fs::exists(from)) fs::copy_file(from, c_drive / from.filename());
+    }
+    std::string batch;
+    for (const dos_case& c : cases) {
+      fs::create_directories(c_drive / c.id);
+      write_tree(c_drive / c.id, c.files);
+      std::string line = "\\RUN.COM R C:\\" + c.program + ".COM";
+      for (const std::string& a : c.args)
+        line += " " + a;
+      line += " < " + (c.stdin_file.empty() ? std::string("NUL") : c.stdin_file);
+      batch += "CD \\" + c.id + "\r\n" + line + "\r\n";
+    }
+    batch += "EXIT\r\n"; // a batch started by -c never returns to DOSBox otherwise
+    write_file((c_drive / "TESTS.BAT").string(), batch);
+    write_file(*root_ / "dosbox.conf", "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n"
+                                       "[cpu]\ncore=dynamic\ncycles=max\n"
+                                       "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
+                                       "[autoexec]\n");
+    // Headless, with a home of its own so that DOSBox leaves no files behind,
+    // and bounded in time: a program that waits for the keyboard would hang.
+    dos_log_ = run_program("/usr/bin/env",
+                           {"HOME=" + root_->path, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                            "timeout", "300", dosbox_, "-conf", *root_ / "dosbox.conf", "-c",
+                            "mount c " + c_drive.string(), "-c", "c:", "-c", "TESTS.BAT"});
+    for (const dos_case& c : cases) {
+      fs::path dir = c_drive / c.id;
+      outcome& o = dos_[c.id];
+      o.status = file_exists((dir / "R.ST").string()) ? read_file((dir / "R.ST").string())
+                                                      : "(case did not run)";
+      if (file_exists((dir / "R.OUT").string())) o.out = read_file((dir / "R.OUT").string());
+      if (file_exists((dir / "R.ERR").string())) o.err = read_file((dir / "R.ERR").string());
+      o.files = files_in(dir);
+    }
+  }
+
+  void check(const std::vector<dos_case>& cases) {
+    ASSERT_FALSE(dosbox_.empty()) << "dosbox is not installed (apt-get install dosbox): the DOS "
+                                     "programs cannot be tested";
+    ASSERT_EQ(dos_log_.status, 0) << "DOSBox failed:\n" << dos_log_.out << dos_log_.err;
+    for (const dos_case& c : cases) {
+      SCOPED_TRACE("case " + c.id);
+      const outcome& d = dos_[c.id];
+      const outcome& p = posix_[c.id];
+      EXPECT_EQ(d.status, p.status);
+      if (c.any_order) {
+        EXPECT_EQ(sorted_lines(d.out), sorted_lines(p.out));
+      } else {
+        EXPECT_EQ(d.out, p.out);
+      }
+      EXPECT_EQ(d.err, p.err);
+      EXPECT_EQ(d.files, p.files);
+    }
+  }
+
+  static std::string dosbox_;
+  static temp_dir* root_;
+  static run_result dos_log_;
+  static std::map<std::string, outcome> posix_, dos_;
+};
+
+std::string DosTable::dosbox_;
+temp_dir* DosTable::root_;
+run_result DosTable::dos_log_;
+std::map<std::string, outcome> DosTable::posix_, DosTable::dos_;
+
+TEST_F(DosTable, EncoderMatchesPosixBuild) {
+  check(encoder_cases());
+}
+
+} // namespace
