@@ -1,6 +1,8 @@
 # Real-mode MS-DOS build: flat .COM programs from the same sources, compiled
 # by the machine's own g++ as 16-bit code (32-bit operands: needs a 386).
-#   make -f platform/dos/dos.mk          # build/dos/ZEFPACK.COM, ZEFUNPACK.COM
+#   make -f platform/dos/dos.mk          # build/dos/ZEFPACK.COM, ZEFUNPAC.COM
+# DOS names have at most eight characters before the dot: zefunpack is
+# ZEFUNPAC.COM there.
 # Only scalar code from format/ goes in; no fast kernels are built here.
 CXX ?= g++
 OUT ?= build/dos
@@ -20,12 +22,16 @@ INCLUDES := -nostdinc -isystem $(shell $(CXX) -print-file-name=include) \
 
 RUNTIME := platform/dos/crt0.S platform/dos/start_dos.cpp platform/dos/sys_dos.cpp \
   platform/dos/find_dos.cpp platform/dos/mem.cpp platform/stream.cpp
+# Scalar code only, listed by name: fast kernels built for other processors
+# never enter the DOS programs.
+FORMAT_SRC := format/header_scan.cpp
 ZEFPACK_SRC := UNIX_UTL/zefpack/zefpack.cpp
-ZEFUNPACK_SRC := $(wildcard UNIX_UTL/zefunpack/*.cpp)
+ZEFUNPACK_SRC := UNIX_UTL/zefunpack/zefunpack.cpp UNIX_UTL/zefunpack/unpack.cpp \
+  UNIX_UTL/zefunpack/decode.cpp $(FORMAT_SRC)
 RUN_SRC := tests/dos/run.cpp
 
 objs = $(patsubst %,$(OBJ)/%.o,$(1))
-PROGRAMS := $(OUT)/ZEFPACK.COM $(if $(ZEFUNPACK_SRC),$(OUT)/ZEFUNPACK.COM)
+PROGRAMS := $(OUT)/ZEFPACK.COM $(OUT)/ZEFUNPAC.COM
 
 .PHONY: all programs test-helper
 all: programs test-helper
@@ -50,7 +56,7 @@ endef
 
 $(OUT)/ZEFPACK.COM: $(call objs,$(RUNTIME) $(ZEFPACK_SRC)) platform/dos/com.ld
 	$(link)
-$(OUT)/ZEFUNPACK.COM: $(call objs,$(RUNTIME) $(ZEFUNPACK_SRC)) platform/dos/com.ld
+$(OUT)/ZEFUNPAC.COM: $(call objs,$(RUNTIME) $(ZEFUNPACK_SRC)) platform/dos/com.ld
 	$(link)
 $(OUT)/test/RUN.COM: $(call objs,$(RUNTIME) $(RUN_SRC)) platform/dos/com.ld
 	$(link)

@@ -20,9 +20,12 @@ unsigned with_record(find_t* rec, dos_regs& call) {
 
 } // namespace
 
+// A first search that finds nothing reports "no more files" on some DOS
+// versions and "file not found" on others; it is the latter either way.
 unsigned _dos_findfirst(const char* pattern, unsigned attrib, find_t* rec) {
   dos_regs r{0x4E00, 0, attrib, near_ptr(pattern), 0, 0};
-  return with_record(rec, r);
+  unsigned err = with_record(rec, r);
+  return err == 0x12 ? 0x02 : err;
 }
 
 unsigned _dos_findnext(find_t* rec) {

@@ -1,5 +1,6 @@
 // MS-DOS backend: file handles through int 21h.
 #include "int21.h"
+#include "stream.h"
 #include "sys.h"
 
 namespace {
@@ -7,6 +8,9 @@ namespace {
 // DOS error code for a write that stored fewer bytes than asked: the disk is
 // full (DOS itself reports no error then, only a short count).
 constexpr int disk_full = 0x27;
+// A name longer than DOS paths can be is found by the programs, never by
+// DOS: a code of the program's own, above every DOS error code.
+constexpr int name_too_long = 0x100;
 
 // Canonical names of the files this program opened, for sys_same_file: DOS
 // cannot name the file behind a handle, so the name is kept at open time.
@@ -137,4 +141,15 @@ void sys_exit(int status) {
   dos_regs r{0x4C00 | (uint32_t(status) & 0xFF), 0, 0, 0, 0, 0};
   int21(r);
   __builtin_unreachable();
+}
+
+int error_no_such_file() {
+  return 0x02;
+}
+// Opening a directory as a file is refused with "access denied" on DOS.
+int error_is_directory() {
+  return 0x05;
+}
+int error_name_too_long() {
+  return name_too_long;
 }

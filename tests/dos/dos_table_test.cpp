@@ -19,11 +19,8 @@
 
 #include <unistd.h>
 
+#include "reference_section.h"
 #include "run_program.h"
-
-#ifndef ZEFUNPACK
-#define ZEFUNPACK ""
-#endif
 
 namespace fs = std::filesystem;
 
@@ -33,7 +30,7 @@ using replacements = std::vector<std::pair<std::string, std::string>>;
 
 struct dos_case {
   std::string id;                           // case directory, a DOS name of at most 8 characters
-  std::string program;                      // "ZEFPACK" or "ZEFUNPACK"
+  std::string program;                      // DOS name: "ZEFPACK" or "ZEFUNPAC"
   std::vector<std::string> args;            // as typed at the DOS prompt
   std::map<std::string, std::string> files; // inputs by path in the case directory ("\" separated)
   std::string stdin_file;                   // standard input redirected from it; empty: from NUL
@@ -88,13 +85,33 @@ std::string upper(std::string s) {
   return s;
 }
 
+// What the disk image (drive A:) holds: a directory IN with a plain, a hidden
+// and a read-only section, a directory whose name fits *.ZEF and a file that
+// does not fit; and a section at the top. POSIX cases that stand for disk
+// cases get the same tree in their own directory.
+const std::map<std::string, std::string>& disk_files() {
+  static const std::map<std::string, std::string> files = {
+      {"IN\\A.ZEF", reference_section("A.BIN", random_bytes(100, 11))},
+      {"IN\\B.ZEF", reference_section("B.BIN", random_bytes(101, 12))},
+      {"IN\\C.ZEF", reference_section("C.BIN", random_bytes(102, 13))},
+      {"IN\\E.TXT", reference_section("E.BIN", "not matched")},
+      {"X.ZEF", reference_section("X.BIN", random_bytes(103, 14))},
+  };
+  return files;
+}
+const char* const disk_hidden = "IN\\B.ZEF";
+const char* const disk_read_only = "IN\\C.ZEF";
+const char* const disk_directory = "IN\\D.ZEF";
+
 // The regular files a case left at the top of its directory, names in upper
-// case as DOS shows them; RUN.COM's own records are left out.
-std::map<std::string, std::string> files_in(const fs::path& dir) {
+// case as DOS shows them; RUN.COM's own records are left out, and so are the
+// disk's files where a POSIX case holds them.
+std::map<std::string, std::string> files_in(const fs::path& dir, bool skip_disk) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::directory_iterator(dir)) {
     std::string name = upper(e.path().filename().string());
     if (!e.is_regular_file() || name == "R.OUT" || name == "R.ERR" || name == "R.ST") continue;
+    if (skip_disk && disk_files().count(name)) continue;
     files[name] = read_file(e.path().string());
   }
   return files;
@@ -162,8 +179,87 @@ std::vector<dos_case> encoder_cases() {
   };
 }
 
+// A section as it may arrive after transit: LF line ends, every zero written
+// as a blank and the trailing blanks stripped.
+std::string damaged(const std::string& section) {
+  std::string out, line;
+  for (char c : section) {
+    if (c == '\r') continue;
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (line != "`" && line.rfind("begin ", 0) != 0)
+      std::replace(line.begin() + 1, line.end(), '`', ' ');
+    while (!line.empty() && line.back() == ' ')
+      line.pop_back();
+    out += line + "\n";
+    line.clear();
+  }
+  return out;
+}
+
 std::vector<dos_case> decoder_cases() {
-  return {};
+  std::string clean = reference_section("OUT.BIN", random_bytes(5000, 21));
+  std::string zeros =
+      reference_section("Z.BIN", std::string(50, '\0') + "\x01" + std::string(44, '\0'));
+  std::string cut = clean.substr(0, clean.find("\r\n", 400) + 2);
+  std::string crs = replace_all(clean, "M", "M\r");
+  std::string ctrl_z = clean.substr(0, 1000) + "\x1a" + clean.substr(1000);
+  return {
+      // Standard input and a named file; CRs anywhere are dropped.
+      {"U01", "ZEFUNPAC", {}, {{"IN.ZEF", clean}}, "IN.ZEF"},
+      {"U02", "ZEFUNPAC", {"IN.ZEF"}, {{"IN.ZEF", crs}}},
+      // Damage in transit: LF only, blanks for zeros with trailing blanks
+      // stripped; mail header lines in front and text after.
+      {"U03", "ZEFUNPAC", {"IN.ZEF"}, {{"IN.ZEF", damaged(zeros)}}},
+      {"U04",
+       "ZEFUNPAC",
+       {"IN.ZEF"},
+       {{"IN.ZEF", "From: a@b\r\nSubject: x\r\n\r\n" + clean + "-- \r\nsig\r\n"}}},
+      // Ctrl-Z ends the input; an input cut short; a wrong trailer; no header.
+      {"U05", "ZEFUNPAC", {"IN.ZEF"}, {{"IN.ZEF", ctrl_z}}},
+      {"U06", "ZEFUNPAC", {"IN.ZEF"}, {{"IN.ZEF", cut}}},
+      {"U07", "ZEFUNPAC", {}, {{"IN.ZEF", replace_all(clean, "end\r\n", "END\r\n")}}, "IN.ZEF"},
+      {"U08", "ZEFUNPAC", {"IN.ZEF"}, {{"IN.ZEF", "no section here\r\n"}}},
+      // Wildcards: bare, after a "\" directory and after a "/" one, each
+      // argument with its own prefix. The host lists a directory in another
+      // order than DOS shows it.
+      {"U09",
+       "ZEFUNPAC",
+       {"*.ZEF"},
+       {{"P.ZEF", reference_section("P.BIN", "ppp")}, {"Q.ZEF", zeros}},
+       "",
+       {},
+       {},
+       false,
+       true},
+      {"U10",
+       "ZEFUNPAC",
+       {"IN\\*.ZEF", "SUB/Q.ZEF", "IN\\P?.ZEF"},
+       {{"IN\\P1.ZEF", reference_section("P1.BIN", "1")},
+        {"IN\\P2.ZEF", reference_section("P2.BIN", "22")},
+        {"SUB\\Q.ZEF", reference_section("Q.BIN", "333")}},
+       "",
+       {},
+       {{"IN/", "IN\\"}},
+       false,
+       true},
+      // The disk: hidden and read-only files match, a directory does not; a
+      // drive prefix is kept, with a directory and without one.
+      {"U11", "ZEFUNPAC", {"A:\\IN\\*.ZEF"}, {}, "", {"IN/*.ZEF"}, {{"IN/", "A:\\IN\\"}}, true},
+      {"U12", "ZEFUNPAC", {"A:X.ZEF"}, {}, "", {"X.ZEF"}, {}, true},
+      // An argument that matches nothing ends the run.
+      {"U13", "ZEFUNPAC", {"IN.ZEF", "NONE*.ZEF", "IN.ZEF"}, {{"IN.ZEF", clean}}},
+      // Help only as the only argument, and only in lower case.
+      {"U14", "ZEFUNPAC", {"/?"}},
+      {"U15", "ZEFUNPAC", {"-h", "IN.ZEF"}, {{"IN.ZEF", clean}}},
+      {"U16", "ZEFUNPAC", {"-H"}},
+      // Outputs that cannot be made: a missing directory (DOSBox calls it
+      // "file not found" when the name is written with "/"), the input itself.
+      {"U17", "ZEFUNPAC", {"IN.ZEF"}, {{"IN.ZEF", reference_section("NODIR/X.BIN", "abc")}}},
+      {"U18", "ZEFUNPAC", {"IN.ZEF"}, {{"IN.ZEF", reference_section("IN.ZEF", "abc")}}},
+  };
 }
 
 struct outcome {
@@ -175,7 +271,8 @@ class DosTable : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     dosbox_ = find_in_path("dosbox");
-    if (dosbox_.empty()) return;
+    mtools_ = find_in_path("mformat");
+    if (dosbox_.empty() || mtools_.empty()) return;
     root_ = new temp_dir;
     std::vector<dos_case> all = encoder_cases();
     for (dos_case& c : decoder_cases())
@@ -193,6 +290,10 @@ protected:
       fs::path dir = fs::path(*root_ / "posix") / c.id;
       fs::create_directories(dir);
       write_tree(dir, c.files);
+      if (c.uses_disk) {
+        write_tree(dir, disk_files());
+        fs::create_directories(dir / to_posix(disk_directory));
+      }
       std::vector<std::string> args = c.posix_args;
       if (args.empty())
         for (const std::string& a : c.args)
@@ -216,17 +317,37 @@ protected:
       }
       o.out = r.out;
       o.err = r.err;
-      o.files = files_in(dir);
+      o.files = files_in(dir, c.uses_disk);
     }
+  }
+
+  // A 1.44 MB diskette image with real DOS attributes, which a directory
+  // mounted from the host cannot carry.
+  static bool make_disk(const std::string& image) {
+    std::string bin = fs::path(mtools_).parent_path().string() + "/";
+    auto m = [&](const std::string& tool, std::vector<std::string> args) {
+      args.insert(args.begin(), {"MTOOLS_SKIP_CHECK=1", bin + tool, "-i", image});
+      run_result r = run_program("/usr/bin/env", args);
+      disk_log_ += r.out + r.err;
+      return r.status == 0;
+    };
+    auto on_disk = [](const std::string& p) { return "::/" + to_posix(p); };
+    bool ok = m("mformat", {"-C", "-f", "1440", "::"}) && m("mmd", {"::/IN"}) &&
+              m("mmd", {on_disk(disk_directory)});
+    std::string host = *root_ / "disk.tmp";
+    for (const auto& [path, bytes] : disk_files()) {
+      write_file(host, bytes);
+      ok = ok && m("mcopy", {host, on_disk(path)});
+    }
+    return ok && m("mattrib", {"+h", on_disk(disk_hidden)}) &&
+           m("mattrib", {"+r", on_disk(disk_read_only)});
   }
 
   static void run_dos(const std::vector<dos_case>& cases) {
     fs::path c_drive = fs::path(*root_ / "c");
     fs::create_directories(c_drive);
-    for (const char* com : {"ZEFPACK.COM", "ZEFUNPACK.COM", "test/RUN.COM"}) {
-      fs::path from = fs::path(DOS_BUILD) / com;
-      if (fs::exists(from)) fs::copy_file(from, c_drive / from.filename());
-    }
+    for (const char* com : {"ZEFPACK.COM", "ZEFUNPAC.COM", "test/RUN.COM"})
+      fs::copy_file(fs::path(DOS_BUILD) / com, c_drive / fs::path(com).filename());
     std::string batch;
     for (const dos_case& c : cases) {
       fs::create_directories(c_drive / c.id);
@@ -239,6 +360,8 @@ protected:
     }
     batch += "EXIT\r\n"; // a batch started by -c never returns to DOSBox otherwise
     write_file((c_drive / "TESTS.BAT").string(), batch);
+    std::string image = *root_ / "a.img";
+    disk_ok_ = make_disk(image);
     write_file(*root_ / "dosbox.conf", "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n"
                                        "[cpu]\ncore=dynamic\ncycles=max\n"
                                        "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
@@ -248,7 +371,8 @@ protected:
     dos_log_ = run_program("/usr/bin/env",
                            {"HOME=" + root_->path, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                             "timeout", "300", dosbox_, "-conf", *root_ / "dosbox.conf", "-c",
-                            "mount c " + c_drive.string(), "-c", "c:", "-c", "TESTS.BAT"});
+                            "mount c " + c_drive.string(), "-c",
+                            "imgmount a " + image + " -t floppy", "-c", "c:", "-c", "TESTS.BAT"});
     for (const dos_case& c : cases) {
       fs::path dir = c_drive / c.id;
       outcome& o = dos_[c.id];
@@ -256,13 +380,16 @@ protected:
                                                       : "(case did not run)";
       if (file_exists((dir / "R.OUT").string())) o.out = read_file((dir / "R.OUT").string());
       if (file_exists((dir / "R.ERR").string())) o.err = read_file((dir / "R.ERR").string());
-      o.files = files_in(dir);
+      o.files = files_in(dir, false);
     }
   }
 
   void check(const std::vector<dos_case>& cases) {
     ASSERT_FALSE(dosbox_.empty()) << "dosbox is not installed (apt-get install dosbox): the DOS "
                                      "programs cannot be tested";
+    ASSERT_FALSE(mtools_.empty()) << "mtools is not installed (apt-get install mtools): the DOS "
+                                     "test disk cannot be made";
+    ASSERT_TRUE(disk_ok_) << "making the DOS test disk failed:\n" << disk_log_;
     ASSERT_EQ(dos_log_.status, 0) << "DOSBox failed:\n" << dos_log_.out << dos_log_.err;
     for (const dos_case& c : cases) {
       SCOPED_TRACE("case " + c.id);
@@ -279,19 +406,25 @@ protected:
     }
   }
 
-  static std::string dosbox_;
+  static std::string dosbox_, mtools_, disk_log_;
+  static bool disk_ok_;
   static temp_dir* root_;
   static run_result dos_log_;
   static std::map<std::string, outcome> posix_, dos_;
 };
 
-std::string DosTable::dosbox_;
+std::string DosTable::dosbox_, DosTable::mtools_, DosTable::disk_log_;
+bool DosTable::disk_ok_;
 temp_dir* DosTable::root_;
 run_result DosTable::dos_log_;
 std::map<std::string, outcome> DosTable::posix_, DosTable::dos_;
 
 TEST_F(DosTable, EncoderMatchesPosixBuild) {
   check(encoder_cases());
+}
+
+TEST_F(DosTable, DecoderMatchesPosixBuild) {
+  check(decoder_cases());
 }
 
 } // namespace
