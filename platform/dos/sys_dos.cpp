@@ -119,6 +119,8 @@ const char* sys_error_text(int err) {
     return "Lock violation";
   case 0x27:
     return "Insufficient disk space";
+  case name_too_long:
+    return "File name too long";
   default:
     return "Unknown error";
   }

@@ -259,6 +259,15 @@ std::vector<dos_case> decoder_cases() {
       // "file not found" when the name is written with "/"), the input itself.
       {"U17", "ZEFUNPAC", {"IN.ZEF"}, {{"IN.ZEF", reference_section("NODIR/X.BIN", "abc")}}},
       {"U18", "ZEFUNPAC", {"IN.ZEF"}, {{"IN.ZEF", reference_section("IN.ZEF", "abc")}}},
+      // A name longer than a path can be is reported, cut to what fits, and
+      // nothing is created; DOS paths end far sooner than POSIX ones.
+      {"U19",
+       "ZEFUNPAC",
+       {"IN.ZEF"},
+       {{"IN.ZEF", reference_section(std::string(5000, 'N'), "abc")}},
+       "",
+       {},
+       {{std::string(4095, 'N'), std::string(127, 'N')}}},
   };
 }
 
