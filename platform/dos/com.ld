@@ -22,7 +22,7 @@ SECTIONS
   .init_array : { *(.init_array .init_array.*) *(.ctors .ctors.*) }
   ASSERT(SIZEOF(.init_array) == 0, "static constructors are not run on DOS")
   /* The file may not exceed 65024 bytes; the stack needs the top of the segment. */
-  ASSERT(__bss_end <= 0xF000, "program and buffers leave no room for the stack")
+  ASSERT(__bss_end <= 0xEFFC, "program and buffers leave no room for the stack")
 
   /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) }
 }

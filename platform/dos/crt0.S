@@ -10,6 +10,10 @@ _start:
         cld
         movzwl  %sp, %esp
         andl    $0xFFFC, %esp           /* 4-byte aligned, as the compiler assumes */
+        /* With less than a whole segment free, DOS starts the stack lower:
+           it must stay clear of .bss, with room to grow. */
+        cmpw    $__bss_end + stack_room, %sp
+        jb      no_room
         /* DOS does not clear memory: zero .bss before any code reads it. */
         movw    $__bss_start, %di
         movw    $__bss_end, %cx
@@ -17,5 +21,18 @@ _start:
         xorb    %al, %al
         rep stosb
         calll   dos_start               /* does not return */
+no_room:
+        movw    $0x4000, %ax            /* write to standard error */
+        movw    $2, %bx
+        movw    $no_room_end - no_room_text, %cx
+        movw    $no_room_text, %dx
+        int     $0x21
         movw    $0x4CFF, %ax
         int     $0x21
+
+        /* The linker script keeps __bss_end + stack_room within the segment. */
+        .equ    stack_room, 0x1000
+        .section .rodata.start, "a"
+no_room_text:
+        .ascii  "Not enough memory\r\n"
+no_room_end:

@@ -40,16 +40,18 @@ test-helper: $(OUT)/test/RUN.COM
 
 $(OBJ)/%.cpp.o: %.cpp
 	@mkdir -p $(dir $@)
-	$(CXX) $(DOS_FLAGS) $(INCLUDES) -MMD -MP -c $< -o $@
+	@echo "  CXX16 $<"
+	@$(CXX) $(DOS_FLAGS) $(INCLUDES) -MMD -MP -c $< -o $@
 
 $(OBJ)/%.S.o: %.S
 	@mkdir -p $(dir $@)
-	$(CXX) -m16 -c $< -o $@
+	@echo "  AS16  $<"
+	@$(CXX) -m16 -c $< -o $@
 
 # A program may take at most 12 KiB on disk.
 define link
 	@mkdir -p $(dir $@)
-	$(CXX) $(LINK_FLAGS) $(filter %.o,$^) -o $@
+	@$(CXX) $(LINK_FLAGS) $(filter %.o,$^) -o $@
 	@size=$$(wc -c < $@); echo "$@: $$size bytes"; \
 	  if [ $$size -gt 12288 ]; then echo "$@ exceeds 12 KiB" >&2; rm -f $@; exit 1; fi
 endef

@@ -33,12 +33,12 @@ struct dos_case {
   std::string program;                      // DOS name: "ZEFPACK" or "ZEFUNPAC"
   std::vector<std::string> args;            // as typed at the DOS prompt
   std::map<std::string, std::string> files; // inputs by path in the case directory ("\" separated)
-  std::string stdin_file;                   // standard input redirected from it; empty: from NUL
-  std::vector<std::string> posix_args;      // when not the DOS ones with "/" for "\"
-  replacements posix_to_dos; // text of POSIX messages that DOS words differently (paths
-                             // given differently are replaced anyway)
-  bool uses_disk = false;    // the case reads the prepared disk image (drive A:)
-  bool any_order = false;    // output lines compared as sets: directory orders differ
+  std::string stdin_file; // standard input redirected from it; empty: from an empty file
+  std::vector<std::string> posix_args; // when not the DOS ones with "/" for "\"
+  replacements posix_to_dos;           // text of POSIX messages that DOS words differently (paths
+                                       // given differently are replaced anyway)
+  bool uses_disk = false;              // the case reads the prepared disk image (drive A:)
+  bool any_order = false;              // output lines compared as sets: directory orders differ
 };
 
 std::string host_program(const std::string& name) {
@@ -364,10 +364,13 @@ protected:
       std::string line = "\\RUN.COM R C:\\" + c.program + ".COM";
       for (const std::string& a : c.args)
         line += " " + a;
-      line += " < " + (c.stdin_file.empty() ? std::string("NUL") : c.stdin_file);
+      line += " < " + (c.stdin_file.empty() ? std::string("\\EMPTY.IN") : c.stdin_file);
       batch += "CD \\" + c.id + "\r\n" + line + "\r\n";
     }
     batch += "EXIT\r\n"; // a batch started by -c never returns to DOSBox otherwise
+    // Standard input of the cases that name none: an empty file. (DOSBox's
+    // NUL device reads as endless zero bytes, not as an empty input.)
+    write_file((c_drive / "EMPTY.IN").string(), "");
     write_file((c_drive / "TESTS.BAT").string(), batch);
     std::string image = *root_ / "a.img";
     disk_ok_ = make_disk(image);
@@ -379,7 +382,7 @@ protected:
     // and bounded in time: a program that waits for the keyboard would hang.
     dos_log_ = run_program("/usr/bin/env",
                            {"HOME=" + root_->path, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                            "timeout", "300", dosbox_, "-conf", *root_ / "dosbox.conf", "-c",
+                            "timeout", "120", dosbox_, "-conf", *root_ / "dosbox.conf", "-c",
                             "mount c " + c_drive.string(), "-c",
                             "imgmount a " + image + " -t floppy", "-c", "c:", "-c", "TESTS.BAT"});
     for (const dos_case& c : cases) {
