@@ -20,14 +20,16 @@ LINK_FLAGS := -m16 -nostdlib -static -no-pie -Wl,--nmagic -Wl,--gc-sections \
 INCLUDES := -nostdinc -isystem $(shell $(CXX) -print-file-name=include) \
   -isystem platform/dos/include -Iplatform -Iplatform/dos -Iformat -IUNIX_UTL
 
+# The format's scalar code only, listed by name: fast kernels built for other
+# processors never enter the DOS programs. The line kernels' scalar set and
+# its one-choice dispatch are taken when the tree has them.
+FORMAT_SRC := format/header_scan.cpp \
+  $(wildcard format/lines_scalar.cpp format/lines_dispatch_scalar.cpp)
 RUNTIME := platform/dos/crt0.S platform/dos/start_dos.cpp platform/dos/sys_dos.cpp \
-  platform/dos/find_dos.cpp platform/dos/mem.cpp platform/stream.cpp
-# Scalar code only, listed by name: fast kernels built for other processors
-# never enter the DOS programs.
-FORMAT_SRC := format/header_scan.cpp
+  platform/dos/find_dos.cpp platform/dos/mem.cpp platform/stream.cpp $(FORMAT_SRC)
 ZEFPACK_SRC := UNIX_UTL/zefpack/zefpack.cpp
 ZEFUNPACK_SRC := UNIX_UTL/zefunpack/zefunpack.cpp UNIX_UTL/zefunpack/unpack.cpp \
-  UNIX_UTL/zefunpack/decode.cpp $(FORMAT_SRC)
+  UNIX_UTL/zefunpack/decode.cpp
 RUN_SRC := tests/dos/run.cpp
 
 objs = $(patsubst %,$(OBJ)/%.o,$(1))
