@@ -1,7 +1,8 @@
 /* Flat .COM image: loaded at offset 0x100 of its segment, entered at its
    first byte. Code, constants, data, then .bss, which takes no room in the
-   file and is cleared by the start-up code. */
-OUTPUT_FORMAT(binary)
+   file and is cleared by the start-up code. The link makes an ELF file, so
+   that unused functions are dropped; objcopy then writes the bare bytes. */
+OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
 
 SECTIONS

@@ -36,3 +36,5 @@ no_room:
 no_room_text:
         .ascii  "Not enough memory\r\n"
 no_room_end:
+
+        .section .note.GNU-stack, "", @progbits

@@ -14,6 +14,7 @@ DOS_FLAGS := -m16 -march=i386 -Os -std=c++20 -ffreestanding -fno-exceptions -fno
   -mpreferred-stack-boundary=2 --param=min-pagesize=0 \
   -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror
 LINK_FLAGS := -m16 -nostdlib -static -no-pie -Wl,--nmagic -Wl,--gc-sections \
+  -Wl,--build-id=none -Wl,--no-warn-rwx-segments \
   -Wl,-T,platform/dos/com.ld
 # The host's C++ library headers need the host's C library: use the
 # compiler's own C headers and the small stand-ins in platform/dos/include.
@@ -53,7 +54,8 @@ $(OBJ)/%.S.o: %.S
 # A program may take at most 12 KiB on disk.
 define link
 	@mkdir -p $(dir $@)
-	@$(CXX) $(LINK_FLAGS) $(filter %.o,$^) -o $@
+	@$(CXX) $(LINK_FLAGS) $(filter %.o,$^) -o $(OBJ)/$(notdir $@).elf
+	@objcopy -O binary $(OBJ)/$(notdir $@).elf $@
 	@size=$$(wc -c < $@); echo "$@: $$size bytes"; \
 	  if [ $$size -gt 12288 ]; then echo "$@ exceeds 12 KiB" >&2; rm -f $@; exit 1; fi
 endef

@@ -25,15 +25,19 @@ unsigned char far_byte(uint16_t segment, uint32_t offset) {
 }
 
 // The environment is a list of zero-terminated strings ended by an empty one,
-// then a 16-bit count and the program path.
+// then a 16-bit count of further strings (DOS 3 and later: 1) and the path.
 void copy_program_path() {
   uint16_t env = *reinterpret_cast<const uint16_t*>(uintptr_t{0x2C});
   if (env == 0) return;
+  constexpr uint32_t env_max = 0x8000; // DOS keeps environments below 32 KiB
   uint32_t at = 0;
-  while (at < 0x7FF0 && (far_byte(env, at) || far_byte(env, at + 1)))
+  while (at < env_max && far_byte(env, at)) {
+    while (at < env_max && far_byte(env, at))
+      ++at;
     ++at;
-  if (at >= 0x7FF0 || far_byte(env, at + 2) == 0) return; // no path (DOS 2)
-  at += 4;
+  }
+  if (at >= env_max || far_byte(env, at + 1) == 0) return; // no path (DOS 2)
+  at += 3;
   for (uint32_t k = 0; k + 1 < sizeof program_path; ++k)
     if (!(program_path[k] = char(far_byte(env, at + k)))) break;
 }

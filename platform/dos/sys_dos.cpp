@@ -15,7 +15,8 @@ constexpr int name_too_long = 0x100;
 // Canonical names of the files this program opened, for sys_same_file: DOS
 // cannot name the file behind a handle, so the name is kept at open time.
 struct opened_name {
-  int handle; // 0: free (files never get the standard handles 0 to 4)
+  bool used;
+  int handle;
   char name[path_max];
 };
 opened_name opened[stream_slots];
@@ -29,15 +30,16 @@ bool canonical_name(const char* path, char* out) {
 
 void remember(int handle, const char* path) {
   for (opened_name& o : opened) {
-    if (o.handle > 0) continue;
-    if (canonical_name(path, o.name)) o.handle = handle;
+    if (o.used) continue;
+    o.used = canonical_name(path, o.name);
+    o.handle = handle;
     return;
   }
 }
 
 void forget(int handle) {
   for (opened_name& o : opened)
-    if (o.handle == handle) o.handle = 0;
+    if (o.used && o.handle == handle) o.used = false;
 }
 
 int open_with(uint32_t function, const char* path, int* handle) {
@@ -130,7 +132,7 @@ bool sys_same_file(int handle, const char* path) {
   char name[path_max];
   if (!canonical_name(path, name)) return false;
   for (const opened_name& o : opened) {
-    if (o.handle != handle) continue;
+    if (!o.used || o.handle != handle) continue;
     size_t k = 0;
     while (o.name[k] == name[k] && name[k])
       ++k;
