@@ -151,6 +151,8 @@ std::vector<dos_case> encoder_cases() {
       {"P05", "ZEFPACK", {"IN.BIN", "N90", "OUT.TXT"}, {{"IN.BIN", random_bytes(90, 3)}}},
       {"P06", "ZEFPACK", {"IN.BIN", "RAND.BIN", "OUT.TXT"}, {{"IN.BIN", few_kb}}},
       {"P07", "ZEFPACK", {"RAND.BIN"}, {{"IN.BIN", random_bytes(4097, 9)}}, "IN.BIN"},
+      // Past 64 KiB, where a 16-bit count would wrap.
+      {"P19", "ZEFPACK", {"IN.BIN", "BIG.BIN", "OUT.TXT"}, {{"IN.BIN", random_bytes(70000, 10)}}},
       // Ctrl-Z and CR are data to the encoder, from a file and from a redirection.
       {"P08", "ZEFPACK", {"IN.BIN", "T", "OUT.TXT"}, {{"IN.BIN", mixed}}},
       {"P09", "ZEFPACK", {"T"}, {{"IN.BIN", mixed}}, "IN.BIN"},
@@ -210,6 +212,10 @@ std::vector<dos_case> decoder_cases() {
       // Standard input and a named file; CRs anywhere are dropped.
       {"U01", "ZEFUNPAC", {}, {{"IN.ZEF", clean}}, "IN.ZEF"},
       {"U02", "ZEFUNPAC", {"IN.ZEF"}, {{"IN.ZEF", crs}}},
+      {"U20",
+       "ZEFUNPAC",
+       {"IN.ZEF"},
+       {{"IN.ZEF", reference_section("BIG.BIN", random_bytes(70000, 22))}}},
       // Damage in transit: LF only, blanks for zeros with trailing blanks
       // stripped; mail header lines in front and text after.
       {"U03", "ZEFUNPAC", {"IN.ZEF"}, {{"IN.ZEF", damaged(zeros)}}},
