@@ -4,7 +4,8 @@
 # DOS names have at most eight characters before the dot: zefunpack is
 # ZEFUNPAC.COM there.
 # Only scalar code from format/ goes in; no fast kernels are built here.
-CXX ?= g++
+# g++ whatever CXX says: the flags below are g++'s.
+DOS_CXX ?= g++
 OUT ?= build/dos
 OBJ := $(OUT)/obj
 
@@ -18,7 +19,7 @@ LINK_FLAGS := -m16 -nostdlib -static -no-pie -Wl,--nmagic -Wl,--gc-sections \
   -Wl,-T,platform/dos/com.ld
 # The host's C++ library headers need the host's C library: use the
 # compiler's own C headers and the small stand-ins in platform/dos/include.
-INCLUDES := -nostdinc -isystem $(shell $(CXX) -print-file-name=include) \
+INCLUDES := -nostdinc -isystem $(shell $(DOS_CXX) -print-file-name=include) \
   -isystem platform/dos/include -Iplatform -Iplatform/dos -Iformat -IUNIX_UTL
 
 # The format's scalar code only, listed by name: fast kernels built for other
@@ -44,17 +45,17 @@ test-helper: $(OUT)/test/RUN.COM
 $(OBJ)/%.cpp.o: %.cpp
 	@mkdir -p $(dir $@)
 	@echo "  CXX16 $<"
-	@$(CXX) $(DOS_FLAGS) $(INCLUDES) -MMD -MP -c $< -o $@
+	@$(DOS_CXX) $(DOS_FLAGS) $(INCLUDES) -MMD -MP -c $< -o $@
 
 $(OBJ)/%.S.o: %.S
 	@mkdir -p $(dir $@)
 	@echo "  AS16  $<"
-	@$(CXX) -m16 -c $< -o $@
+	@$(DOS_CXX) -m16 -c $< -o $@
 
 # A program may take at most 12 KiB on disk.
 define link
 	@mkdir -p $(dir $@)
-	@$(CXX) $(LINK_FLAGS) $(filter %.o,$^) -o $(OBJ)/$(notdir $@).elf
+	@$(DOS_CXX) $(LINK_FLAGS) $(filter %.o,$^) -o $(OBJ)/$(notdir $@).elf
 	@objcopy -O binary $(OBJ)/$(notdir $@).elf $@
 	@size=$$(wc -c < $@); echo "$@: $$size bytes"; \
 	  if [ $$size -gt 12288 ]; then echo "$@ exceeds 12 KiB" >&2; rm -f $@; exit 1; fi
