@@ -4,7 +4,7 @@
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all release debug check demo dos install clean
+.PHONY: all release debug check demo install clean
 
 all: release
 
@@ -23,6 +23,9 @@ check: release debug
 demo: release
 	sh scripts/demo.sh build/release
 
+# `make dos` builds the real-mode MS-DOS programs in build/dos with the
+# machine's own g++ (platform/dos/dos.mk); `make check` tests them under DOSBox.
+.PHONY: dos
 dos:
 	$(MAKE) -f platform/dos/dos.mk programs
 
