@@ -179,6 +179,16 @@ size_t read_line(stream* s, char* dst, size_t cap, bool* whole) {
   return copied;
 }
 
+const unsigned char* read_view(stream* s, size_t* n) {
+  if (s->pos == s->len) refill(s);
+  *n = s->len - s->pos;
+  return s->buf + s->pos;
+}
+
+void read_skip(stream* s, size_t k) {
+  s->pos += k;
+}
+
 int read_error(stream* s) {
   return s->read_err;
 }
@@ -228,6 +238,12 @@ char* write_space(stream* s, size_t n) {
 
 void write_commit(stream* s, size_t n) {
   s->len += n;
+}
+
+char* write_room(stream* s, size_t min, size_t* room) {
+  if (stream_buffer_size - s->len < min) drain(s);
+  *room = stream_buffer_size - s->len;
+  return reinterpret_cast<char*>(s->buf + s->len);
 }
 
 void report_error(const char* path, int err) {

@@ -44,6 +44,13 @@ size_t read_bytes(stream* s, void* dst, size_t n);
 // copy holds the entire line.
 size_t read_line(stream* s, char* dst, size_t cap, bool* whole);
 
+// Reading without a copy: read_view returns the buffered bytes not yet read,
+// refilling the buffer first when it is empty, and their count in *n (0 at the
+// end of the input). read_skip(s, k) marks the first k of them (k at most *n)
+// as read. Text rules apply as for the other reading calls.
+const unsigned char* read_view(stream* s, size_t* n);
+void read_skip(stream* s, size_t k);
+
 // The error that ended reading, 0 if the input simply ended.
 int read_error(stream* s);
 
@@ -61,6 +68,9 @@ int flush_stream(stream* s);
 constexpr size_t write_space_max = 256;
 char* write_space(stream* s, size_t n);
 void write_commit(stream* s, size_t n);
+// Room for many lines at once: like write_space, but *room gets all the free
+// room of the buffer, at least min bytes (min at most write_space_max).
+char* write_room(stream* s, size_t min, size_t* room);
 
 // "path: system text for err" and a line end on standard error.
 void report_error(const char* path, int err);

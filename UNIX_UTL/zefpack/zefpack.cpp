@@ -8,6 +8,7 @@
 
 #include "group.h"
 #include "help_switch.h"
+#include "lines.h"
 #include "section.h"
 #include "sixbit.h"
 #include "stream.h"
@@ -36,16 +37,34 @@ void outdec(const unsigned char* p, char* f) {
   f[3] = sixbit_to_char(g.c4);
 }
 
+// Encodes the full blocks that are already buffered on both sides, many lines
+// per call, straight from the input buffer into the output buffer. Returns
+// false when fewer than 45 bytes are buffered: the next block straddles two
+// reads or is the last one.
+bool encode_buffered_blocks(stream* in, stream* out) {
+  size_t avail = 0, room = 0;
+  const unsigned char* src = read_view(in, &avail);
+  if (avail < line_bytes) return false;
+  char* dst = write_room(out, full_line_chars, &room);
+  size_t blocks =
+      avail / line_bytes < room / full_line_chars ? avail / line_bytes : room / full_line_chars;
+  encode_lines(src, blocks, dst);
+  read_skip(in, blocks * line_bytes);
+  write_commit(out, blocks * full_line_chars);
+  return true;
+}
+
 // Writes one data line per block of up to 45 bytes, then the zero-count line.
 // A read error stops it before the zero-count line, so that the section
 // stays visibly incomplete.
 void encode(stream* in, stream* out) {
   unsigned char buf[80];
   for (;;) {
+    if (encode_buffered_blocks(in, out)) continue;
     size_t n = read_bytes(in, buf, line_bytes);
     if (n == 0 && read_error(in)) return;
     buf[n] = buf[n + 1] = 0; // filler of a final partial group
-    char* line = write_space(out, 1 + line_bytes / 3 * 4 + 2);
+    char* line = write_space(out, full_line_chars);
     char* f = line;
     *f++ = sixbit_to_char(unsigned(n));
     for (size_t i = 0; i < n; i += 3, f += 4)

@@ -1,0 +1,39 @@
+// SSSE3 line encoder: four groups (12 bytes to 16 characters) per step, four
+// steps per line, the last one overlapping the third so that nothing is read
+// or written outside the line.
+#include "encode_ssse3.h"
+#include "kernels.h"
+
+namespace {
+
+struct ops128 {
+  static __m128i set8(int v) { return _mm_set1_epi8(char(v)); }
+  static __m128i set32(int v) { return _mm_set1_epi32(v); }
+  static __m128i and_(__m128i a, __m128i b) { return _mm_and_si128(a, b); }
+  static __m128i or_(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
+  static __m128i add8(__m128i a, __m128i b) { return _mm_add_epi8(a, b); }
+  static __m128i sub8(__m128i a, __m128i b) { return _mm_sub_epi8(a, b); }
+  static __m128i mulhi(__m128i a, __m128i b) { return _mm_mulhi_epu16(a, b); }
+  static __m128i mullo(__m128i a, __m128i b) { return _mm_mullo_epi16(a, b); }
+};
+
+inline void encode_16(const unsigned char* src, __m128i spread, char* dst) {
+  __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+  __m128i v = sixbit_values<__m128i, ops128>(_mm_shuffle_epi8(in, spread));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), sixbit_chars<__m128i, ops128>(v));
+}
+
+} // namespace
+
+void encode_lines_ssse3(const unsigned char* src, size_t blocks, char* dst) {
+  const __m128i from0 = spread_lane(0), from4 = spread_lane(4);
+  for (size_t b = 0; b < blocks; ++b, src += line_bytes, dst += full_line_chars) {
+    dst[0] = 'M';
+    encode_16(src, from0, dst + 1);       // bytes 0..11
+    encode_16(src + 12, from0, dst + 17); // bytes 12..23
+    encode_16(src + 24, from0, dst + 33); // bytes 24..35
+    encode_16(src + 29, from4, dst + 45); // bytes 33..44, overlapping one group
+    dst[61] = section_line_end[0];
+    dst[62] = section_line_end[1];
+  }
+}

@@ -1,0 +1,32 @@
+// Group encoding in 128-bit lanes, shared by the SSSE3 and AVX2 kernels
+// (included only by files compiled for those instruction sets).
+#pragma once
+
+#include <immintrin.h>
+
+namespace {
+
+// Twelve bytes, from `offset` in a 16-byte lane, become four 32-bit groups
+// [b1 b0 b2 b1] so that each 6-bit value can be shifted into a byte of its own.
+inline __m128i spread_lane(int offset) {
+  char o = char(offset);
+  return _mm_setr_epi8(char(o + 1), o, char(o + 2), char(o + 1), char(o + 4), char(o + 3),
+                       char(o + 5), char(o + 4), char(o + 7), char(o + 6), char(o + 8), char(o + 7),
+                       char(o + 10), char(o + 9), char(o + 11), char(o + 10));
+}
+
+// From spread groups to four 6-bit values per group, in the order they are
+// written: the two high values by a high multiply, the two low by a low one.
+template <class V, class Ops> V sixbit_values(V in) {
+  V hi = Ops::mulhi(Ops::and_(in, Ops::set32(0x0fc0fc00)), Ops::set32(0x04000040));
+  V lo = Ops::mullo(Ops::and_(in, Ops::set32(0x003f03f0)), Ops::set32(0x01000010));
+  return Ops::or_(hi, lo);
+}
+
+// The character mapping without a branch: ((v - 1) mod 64) + 0x21, so that
+// zero becomes "`" and 1..63 become "!".."_".
+template <class V, class Ops> V sixbit_chars(V v) {
+  return Ops::add8(Ops::and_(Ops::sub8(v, Ops::set8(1)), Ops::set8(0x3f)), Ops::set8(0x21));
+}
+
+} // namespace

@@ -1,0 +1,10 @@
+// The x86-64 SIMD kernels. Each file in this folder is compiled with the
+// instruction set it names and is only called after the processor was found
+// to support it (lines_dispatch.cpp).
+#pragma once
+
+#include "../lines.h"
+
+encode_lines_fn encode_lines_ssse3;
+encode_lines_fn encode_lines_avx2;
+encode_lines_fn encode_lines_avx512;
