@@ -4,7 +4,7 @@
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all release debug check demo install clean
+.PHONY: all release debug check demo bench install clean
 
 all: release
 
@@ -19,6 +19,10 @@ debug:
 check: release debug
 	ctest --preset release -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
+
+# Speed and memory next to cat and base64; prints Markdown tables.
+bench: release
+	bench/run build/release
 
 demo: release
 	sh scripts/demo.sh build/release
