@@ -108,9 +108,15 @@ void write_plain(stream* s, const unsigned char* src, size_t n) {
 
 } // namespace
 
-stream* std_in(stream_mode mode) { return standard(0, mode, false); }
-stream* std_out(stream_mode mode) { return standard(1, mode, true); }
-stream* std_err() { return standard(2, stream_console, true); }
+stream* std_in(stream_mode mode) {
+  return standard(0, mode, false);
+}
+stream* std_out(stream_mode mode) {
+  return standard(1, mode, true);
+}
+stream* std_err() {
+  return standard(2, stream_console, true);
+}
 
 stream* open_read(const char* path, stream_mode mode) {
   int handle;
@@ -126,7 +132,9 @@ stream* create_write(const char* path, stream_mode mode) {
   return claim(handle, mode, true);
 }
 
-int last_error() { return last_err; }
+int last_error() {
+  return last_err;
+}
 
 int close_stream(stream* s) {
   if (s->writing) drain(s);
@@ -177,9 +185,13 @@ const unsigned char* read_view(stream* s, size_t* n) {
   return s->buf + s->pos;
 }
 
-void read_skip(stream* s, size_t k) { s->pos += k; }
+void read_skip(stream* s, size_t k) {
+  s->pos += k;
+}
 
-int read_error(stream* s) { return s->read_err; }
+int read_error(stream* s) {
+  return s->read_err;
+}
 
 void write_bytes(stream* s, const void* src, size_t n) {
   const unsigned char* p = static_cast<const unsigned char*>(src);
@@ -200,7 +212,9 @@ void write_bytes(stream* s, const void* src, size_t n) {
   if (s->flush_lines && first_lf) drain(s);
 }
 
-void put_str(stream* s, const char* text) { write_bytes(s, text, __builtin_strlen(text)); }
+void put_str(stream* s, const char* text) {
+  write_bytes(s, text, __builtin_strlen(text));
+}
 
 void put_octal(stream* s, unsigned value) {
   char digits[12];
@@ -222,7 +236,9 @@ char* write_space(stream* s, size_t n) {
   return reinterpret_cast<char*>(s->buf + s->len);
 }
 
-void write_commit(stream* s, size_t n) { s->len += n; }
+void write_commit(stream* s, size_t n) {
+  s->len += n;
+}
 
 char* write_room(stream* s, size_t min, size_t* room) {
   if (stream_buffer_size - s->len < min) drain(s);
@@ -238,7 +254,9 @@ void report_error(const char* path, int err) {
   put_str(e, "\n");
 }
 
-bool same_file(stream* s, const char* path) { return sys_same_file(s->handle, path); }
+bool same_file(stream* s, const char* path) {
+  return sys_same_file(s->handle, path);
+}
 
 void exit_program(int status) {
   for (stream& s : slots)

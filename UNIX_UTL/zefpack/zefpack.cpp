@@ -67,7 +67,8 @@ void encode(stream* in, stream* out) {
     char* line = write_space(out, full_line_chars);
     char* f = line;
     *f++ = sixbit_to_char(unsigned(n));
-    for (size_t i = 0; i < n; i += 3, f += 4) outdec(buf + i, f);
+    for (size_t i = 0; i < n; i += 3, f += 4)
+      outdec(buf + i, f);
     *f++ = section_line_end[0];
     *f++ = section_line_end[1];
     write_commit(out, size_t(f - line));
