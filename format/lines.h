@@ -22,16 +22,44 @@ using encode_lines_fn = void(const unsigned char* src, size_t blocks, char* dst)
 encode_lines_fn encode_lines_scalar;
 encode_lines_fn encode_lines; // the kernel chosen for this processor
 
+// Decodes one data line as read: line holds its len characters without the
+// line feed. The count character says how many bytes n the line carries; its
+// groups stand at positions 1 to ceil(n / 3) * 4, and every one of those
+// positions that the line does not reach reads as a blank (zero), so lines
+// whose trailing blanks were stripped decode as if they were still there.
+// Characters past the groups are never read. Writes n bytes, returns n.
+size_t decode_line(const char* line, size_t len, unsigned char* out);
+
+// Decodes the whole data lines at the start of text (len characters as read,
+// carriage returns already dropped): empty lines are skipped, every other
+// line up to and including its line feed is decoded by decode_line. Stops
+// before the zero-count line, before a line that has no line feed in text,
+// and before a line whose bytes might not fit in the room left at out (room
+// must be at least 64; a kernel may stop when less than 64 bytes of room are
+// left). Returns the bytes written; *used gets the characters of text taken.
+using decode_lines_fn = size_t(const char* text, size_t len, unsigned char* out, size_t room,
+                               size_t* used);
+decode_lines_fn decode_lines_scalar;
+decode_lines_fn decode_lines;
+
+// The reading rule for line ends: drops every carriage return from the n
+// bytes at b, in place, and returns the bytes kept.
+using drop_carriage_returns_fn = size_t(unsigned char* b, size_t n);
+drop_carriage_returns_fn drop_carriage_returns_scalar;
+drop_carriage_returns_fn drop_carriage_returns;
+
 // A set of kernels for one instruction set; the dispatch file lists the ones
 // built into the program, with a test of whether this processor can run them.
 struct line_kernels {
   const char* name;
   bool (*usable)();
   encode_lines_fn* encode;
+  decode_lines_fn* decode;
+  drop_carriage_returns_fn* drop_crs;
 };
 
 // Every set built in, scalar first, the rest in order of preference from
 // last to first; *count gets their number.
 const line_kernels* all_line_kernels(size_t* count);
-// The set that encode_lines uses.
+// The set that encode_lines, decode_lines and drop_carriage_returns use.
 const line_kernels* chosen_line_kernels();

@@ -17,14 +17,15 @@ bool has_avx2() {
 }
 bool has_avx512() {
   return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
-         __builtin_cpu_supports("avx512vbmi2");
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("popcnt");
 }
 
 const line_kernels kernels[] = {
-    {"scalar", always, encode_lines_scalar},
-    {"ssse3", has_ssse3, encode_lines_ssse3},
-    {"avx2", has_avx2, encode_lines_avx2},
-    {"avx512", has_avx512, encode_lines_avx512},
+    {"scalar", always, encode_lines_scalar, decode_lines_scalar, drop_carriage_returns_scalar},
+    {"ssse3", has_ssse3, encode_lines_ssse3, decode_lines_scalar, drop_carriage_returns_scalar},
+    {"avx2", has_avx2, encode_lines_avx2, decode_lines_avx2, drop_carriage_returns_scalar},
+    {"avx512", has_avx512, encode_lines_avx512, decode_lines_avx512, drop_carriage_returns_avx512},
 };
 constexpr size_t kernel_count = sizeof kernels / sizeof kernels[0];
 
@@ -52,4 +53,12 @@ const line_kernels* chosen_line_kernels() {
 
 void encode_lines(const unsigned char* src, size_t blocks, char* dst) {
   chosen_line_kernels()->encode(src, blocks, dst);
+}
+
+size_t decode_lines(const char* text, size_t len, unsigned char* out, size_t room, size_t* used) {
+  return chosen_line_kernels()->decode(text, len, out, room, used);
+}
+
+size_t drop_carriage_returns(unsigned char* b, size_t n) {
+  return chosen_line_kernels()->drop_crs(b, n);
 }

@@ -8,7 +8,8 @@ bool always() {
   return true;
 }
 
-const line_kernels kernels[] = {{"scalar", always, encode_lines_scalar}};
+const line_kernels kernels[] = {
+    {"scalar", always, encode_lines_scalar, decode_lines_scalar, drop_carriage_returns_scalar}};
 
 } // namespace
 
@@ -23,4 +24,12 @@ const line_kernels* chosen_line_kernels() {
 
 void encode_lines(const unsigned char* src, size_t blocks, char* dst) {
   encode_lines_scalar(src, blocks, dst);
+}
+
+size_t decode_lines(const char* text, size_t len, unsigned char* out, size_t room, size_t* used) {
+  return decode_lines_scalar(text, len, out, room, used);
+}
+
+size_t drop_carriage_returns(unsigned char* b, size_t n) {
+  return drop_carriage_returns_scalar(b, n);
 }

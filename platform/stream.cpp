@@ -3,6 +3,7 @@
 // and lines are found with memchr, so no work is done per byte per call.
 #include "stream.h"
 
+#include "lines.h"
 #include "sys.h"
 
 struct stream {
@@ -55,10 +56,8 @@ size_t apply_text_rules(stream* s, size_t n) {
   }
   const void* cr = __builtin_memchr(b, '\r', n);
   if (!cr) return n;
-  size_t out = size_t(static_cast<const unsigned char*>(cr) - b);
-  for (size_t k = out + 1; k < n; ++k)
-    if (b[k] != '\r') b[out++] = b[k];
-  return out;
+  size_t from = size_t(static_cast<const unsigned char*>(cr) - b);
+  return from + drop_carriage_returns(b + from, n - from);
 }
 
 // Makes bytes available; false at the end of the input.

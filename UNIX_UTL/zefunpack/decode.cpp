@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "group.h"
+#include "lines.h"
 #include "sixbit.h"
 #include "stream.h"
 
@@ -20,6 +21,22 @@ size_t outdec(const char* p, unsigned char* f, int n) {
   return n < 3 ? size_t(n) : 3;
 }
 
+// Decodes the whole data lines already in the input buffer, many at a time,
+// straight into the output buffer, by the same rules as the loop in decode.
+// Returns false when it took no line: the next one is the zero-count line,
+// straddles two reads, or the input has ended.
+bool decode_buffered_lines(stream* in, stream* out) {
+  size_t avail = 0, room = 0;
+  const char* text = reinterpret_cast<const char*>(read_view(in, &avail));
+  if (avail == 0) return false;
+  unsigned char* f = reinterpret_cast<unsigned char*>(write_room(out, 64, &room));
+  size_t used = 0;
+  size_t made = decode_lines(text, avail, f, room, &used);
+  read_skip(in, used);
+  write_commit(out, made);
+  return used != 0;
+}
+
 } // namespace
 
 void decode(stream* in, stream* out) {
@@ -27,6 +44,7 @@ void decode(stream* in, stream* out) {
   // blank restoration up to max_expected.
   char buf[1 + max_expected + 3];
   for (;;) {
+    if (decode_buffered_lines(in, out)) continue;
     size_t len = read_line(in, buf, 1 + max_expected + 1, nullptr);
     if (len == 0) {
       put_str(std_out(stream_console), "Short file\n");

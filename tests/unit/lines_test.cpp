@@ -3,6 +3,7 @@
 // byte, with guards around the buffers to catch reads and writes outside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,6 +108,187 @@ TEST(EncodeLines, ChosenKernelIsUsable) {
   const line_kernels* chosen = chosen_line_kernels();
   EXPECT_TRUE(chosen->usable()) << chosen->name;
   std::printf("kernels chosen for this processor: %s\n", chosen->name);
+}
+
+} // namespace
+
+namespace {
+
+std::string decode_one(const std::string& line) {
+  std::vector<char> text(line.begin(), line.end()); // exactly the line, for the sanitizer
+  unsigned char out[64];
+  size_t n = decode_line(text.data(), text.size(), out);
+  return std::string(reinterpret_cast<char*>(out), n);
+}
+
+TEST(DecodeLine, RestoresMissingPositionsAsBlanks) {
+  struct {
+    std::string line, bytes;
+  } cases[] = {
+      {"#86)C", "abc"},
+      {"#", std::string(3, '\0')},  // every data character stripped
+      {"$86)C9", "abcd"},           // the last two stripped
+      {"$86)C9  ", "abcd"},         // blanks read as zero
+      {"#86)Cxyz", "abc"},          // text past the groups is never read
+      {"!80", "a"},                 // a final group cut short
+      {"a86)C", "a"},               // "a" counts 1, by the same arithmetic
+      {"_", std::string(63, '\0')}, // the highest count, nothing after it
+  };
+  for (auto& k : cases)
+    EXPECT_EQ(decode_one(k.line), k.bytes) << k.line;
+}
+
+TEST(DecodeLine, UndoesEncodeLineForEveryCountAlsoWhenBlanksWereStripped) {
+  std::mt19937 gen(5);
+  for (size_t n = 1; n <= 63; ++n)
+    for (int round = 0; round < 20; ++round) {
+      std::vector<unsigned char> data = random_data(n, unsigned(gen()));
+      if (round % 4 == 0) std::fill(data.begin() + long(n / 2), data.end(), 0);
+      char text[1 + 21 * 4 + 2];
+      size_t len = encode_line(data.data(), n, text) - 2; // without CR LF
+      std::string line(text, len), stripped = line;
+      for (size_t i = 1; i < stripped.size(); ++i)
+        if (stripped[i] == '`') stripped[i] = ' ';
+      stripped.erase(stripped.find_last_not_of(' ') + 1);
+      std::string want(data.begin(), data.end());
+      EXPECT_EQ(decode_one(line), want) << n;
+      EXPECT_EQ(decode_one(stripped), want) << n << " " << stripped;
+    }
+}
+
+struct decoded {
+  std::string bytes;
+  size_t used;
+};
+
+// Runs a kernel over text until it takes no more, with `room` bytes of output
+// room on each call, and checks that it never writes past the room.
+decoded run_decoder(decode_lines_fn* kernel, const std::string& text, size_t room) {
+  std::vector<char> in(text.begin(), text.end());
+  decoded d{"", 0};
+  for (;;) {
+    std::vector<unsigned char> out(room + 64, 0x5a);
+    size_t used = 0;
+    size_t made = kernel(in.data() + d.used, in.size() - d.used, out.data(), room, &used);
+    EXPECT_LE(made, room);
+    EXPECT_EQ(std::string(out.begin() + long(room), out.end()), std::string(64, '\x5a'));
+    d.bytes.append(reinterpret_cast<char*>(out.data()), made);
+    d.used += used;
+    if (used == 0) return d;
+  }
+}
+
+TEST(DecodeLines, ScalarStopsWhereTheLoopInTheProgramMustTakeOver) {
+  struct {
+    std::string text, bytes;
+    size_t used;
+  } cases[] = {
+      {"#86)C\n`\nend\n", "abc", 6}, // before the zero-count line
+      {"#86)C\n \n", "abc", 6},      // a blank count is a zero count
+      {"\n\n#86)C\n\n", "abc", 9},   // empty lines are skipped
+      {"#86)C\n#86)", "abc", 6},     // before a line without its line feed
+      {"", "", 0},
+  };
+  for (auto& k : cases) {
+    decoded d = run_decoder(decode_lines_scalar, k.text, 64);
+    EXPECT_EQ(d.bytes, k.bytes) << k.text;
+    EXPECT_EQ(d.used, k.used) << k.text;
+  }
+  std::vector<char> text = {'M', '\n'};
+  unsigned char out[64];
+  size_t used = 1;
+  EXPECT_EQ(decode_lines_scalar(text.data(), 2, out, 44, &used), 0u); // 45 bytes do not fit
+  EXPECT_EQ(used, 0u);
+}
+
+// Text as a damaged section's data lines read back: every count 1..63, full
+// and stripped lines, blanks for "`", trailing text (some lines longer than
+// 64 and 86 characters), empty lines, lines of arbitrary characters, and a
+// last line cut short.
+std::string damaged_lines(unsigned seed, size_t lines) {
+  std::mt19937 gen(seed);
+  std::string text;
+  for (size_t l = 0; l < lines; ++l) {
+    size_t n = gen() % 3 ? line_bytes : 1 + gen() % 63;
+    std::vector<unsigned char> data = random_data(n, unsigned(gen()));
+    char buf[1 + 21 * 4 + 2];
+    std::string line(buf, encode_line(data.data(), n, buf) - 2);
+    switch (gen() % 8) {
+    case 0: // blanks for "`" and trailing blanks stripped
+      for (size_t i = 1; i < line.size(); ++i)
+        if (line[i] == '`' || gen() % 4 == 0) line[i] = ' ';
+      line.erase(line.find_last_not_of(' ') + 1);
+      break;
+    case 1: // cut anywhere
+      line.resize(1 + gen() % line.size());
+      break;
+    case 2: // trailing text, up to well past the line buffer
+      line += std::string(gen() % 100, char('!' + gen() % 60));
+      break;
+    case 3: // arbitrary characters except the line feed
+      for (size_t i = 1; i < line.size(); ++i) {
+        char c = char(gen());
+        line[i] = c == '\n' ? 'x' : c;
+      }
+      break;
+    case 4:
+      text += "\n";
+      break;
+    default:
+      break;
+    }
+    text += line + "\n";
+  }
+  text += "M86)C"; // no line feed: the kernels stop before it
+  return text;
+}
+
+TEST(DecodeLines, EveryKernelMatchesTheScalarReference) {
+  size_t count = 0;
+  const line_kernels* kernels = all_line_kernels(&count);
+  std::vector<std::string> texts = {damaged_lines(1, 400), damaged_lines(2, 400),
+                                    damaged_lines(3, 3), std::string(62 * 3, 'M')};
+  for (int full = 0; full < 70; ++full) { // full lines, then each kind of line ending the text
+    std::vector<unsigned char> data =
+        random_data(line_bytes * size_t(full % 7 + 1), unsigned(full));
+    std::string text(data.size() / line_bytes * full_line_chars, '\0');
+    encode_lines_scalar(data.data(), data.size() / line_bytes, text.data());
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    texts.push_back(text.substr(0, text.size() - size_t(full) % 64));
+  }
+  for (size_t k = 1; k < count; ++k) {
+    if (!kernels[k].usable()) continue;
+    for (size_t t = 0; t < texts.size(); ++t)
+      for (size_t room : {64, 100, 4096}) {
+        decoded want = run_decoder(decode_lines_scalar, texts[t], room);
+        decoded got = run_decoder(kernels[k].decode, texts[t], room);
+        EXPECT_EQ(got.used, want.used) << kernels[k].name << ", text " << t << ", room " << room;
+        EXPECT_EQ(got.bytes, want.bytes) << kernels[k].name << ", text " << t << ", room " << room;
+      }
+  }
+}
+
+TEST(DropCarriageReturns, EveryKernelDropsEveryCarriageReturn) {
+  size_t count = 0;
+  const line_kernels* kernels = all_line_kernels(&count);
+  std::mt19937 gen(9);
+  for (size_t n : {0, 1, 2, 63, 64, 65, 127, 128, 129, 1000}) {
+    for (int density : {0, 1, 8, 64}) { // carriage returns per 64 bytes
+      std::string text(n, '\0');
+      for (auto& c : text)
+        c = gen() % 64 < unsigned(density) ? '\r' : char(gen());
+      std::string want;
+      for (char c : text)
+        if (c != '\r') want += c;
+      for (size_t k = 0; k < count; ++k) {
+        if (!kernels[k].usable()) continue;
+        std::vector<unsigned char> buf(text.begin(), text.end());
+        size_t kept = kernels[k].drop_crs(buf.data(), buf.size());
+        EXPECT_EQ(std::string(buf.begin(), buf.begin() + long(kept)), want)
+            << kernels[k].name << ", " << n << " bytes, density " << density;
+      }
+    }
+  }
 }
 
 } // namespace
