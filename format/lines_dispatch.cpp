@@ -23,8 +23,8 @@ bool has_avx512() {
 
 const line_kernels kernels[] = {
     {"scalar", always, encode_lines_scalar, decode_lines_scalar, drop_carriage_returns_scalar},
-    {"ssse3", has_ssse3, encode_lines_ssse3, decode_lines_scalar, drop_carriage_returns_scalar},
-    {"avx2", has_avx2, encode_lines_avx2, decode_lines_avx2, drop_carriage_returns_scalar},
+    {"ssse3", has_ssse3, encode_lines_ssse3, decode_lines_scalar, drop_carriage_returns_ssse3},
+    {"avx2", has_avx2, encode_lines_avx2, decode_lines_avx2, drop_carriage_returns_ssse3},
     {"avx512", has_avx512, encode_lines_avx512, decode_lines_avx512, drop_carriage_returns_avx512},
 };
 constexpr size_t kernel_count = sizeof kernels / sizeof kernels[0];

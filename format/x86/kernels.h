@@ -11,3 +11,4 @@ encode_lines_fn encode_lines_avx512;
 decode_lines_fn decode_lines_avx2;
 decode_lines_fn decode_lines_avx512;
 drop_carriage_returns_fn drop_carriage_returns_avx512;
+drop_carriage_returns_fn drop_carriage_returns_ssse3;
