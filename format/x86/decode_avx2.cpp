@@ -45,7 +45,23 @@ size_t decode_lines_avx2(const char* text, size_t len, unsigned char* out, size_
   };
   const char *p = text, *end = text + len;
   size_t made = 0;
+  const __m256i all = _mm256_set1_epi8(-1);
   while (p < end) {
+    // Full lines, the usual case: count "M", 60 data characters and the line
+    // feed. The address of the next line does not wait for the search for the
+    // line feed, which only has to confirm it.
+    while (size_t(end - p) > reach && room - made >= reach && *p == 'M') {
+      __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+      __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33));
+      unsigned lfs_lo = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, c.lf)));
+      unsigned lfs_hi = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, c.lf)));
+      if (lfs_lo != 0 || (lfs_hi & ((1u << 29) - 1)) != 1u << 28) break;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + made), decode_32(lo, all, c));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + made + 24), decode_32(hi, all, c));
+      made += line_bytes;
+      p += full_line_chars - 1;
+    }
+    if (p == end) break;
     if (*p == '\n') { // empty line
       ++p;
       continue;
