@@ -162,8 +162,11 @@ struct decoded {
 };
 
 // Runs a kernel over text until it takes no more, with `room` bytes of output
-// room on each call, and checks that it never writes past the room.
-decoded run_decoder(decode_lines_fn* kernel, const std::string& text, size_t room) {
+// room on each call, and checks that it never writes past the room. With
+// through_stops, a line the kernel stops before (a zero-count line) is marked
+// in the bytes and stepped over, so that the rest of the text is decoded too.
+decoded run_decoder(decode_lines_fn* kernel, const std::string& text, size_t room,
+                    bool through_stops = false) {
   std::vector<char> in(text.begin(), text.end());
   decoded d{"", 0};
   for (;;) {
@@ -174,7 +177,11 @@ decoded run_decoder(decode_lines_fn* kernel, const std::string& text, size_t roo
     EXPECT_EQ(std::string(out.begin() + long(room), out.end()), std::string(64, '\x5a'));
     d.bytes.append(reinterpret_cast<char*>(out.data()), made);
     d.used += used;
-    if (used == 0) return d;
+    if (used != 0) continue;
+    size_t lf = text.find('\n', d.used);
+    if (!through_stops || lf == std::string::npos) return d;
+    d.bytes += "|stop at " + std::to_string(d.used) + "|";
+    d.used = lf + 1;
   }
 }
 
@@ -201,10 +208,10 @@ TEST(DecodeLines, ScalarStopsWhereTheLoopInTheProgramMustTakeOver) {
   EXPECT_EQ(used, 0u);
 }
 
-// Text as a damaged section's data lines read back: every count 1..63, full
+// Text as a damaged section's data lines read back: every count 0..63, full
 // and stripped lines, blanks for "`", trailing text (some lines longer than
-// 64 and 86 characters), empty lines, lines of arbitrary characters, and a
-// last line cut short.
+// 64 and 86 characters), empty lines, lines of arbitrary characters, count
+// characters of any value, and a last line cut short.
 std::string damaged_lines(unsigned seed, size_t lines) {
   std::mt19937 gen(seed);
   std::string text;
@@ -234,6 +241,10 @@ std::string damaged_lines(unsigned seed, size_t lines) {
     case 4:
       text += "\n";
       break;
+    case 5: // any count character: counts 0..63, also from bytes above 0x7f
+      line[0] = char(gen() % 256);
+      if (line[0] == '\n') line[0] = '`';
+      break;
     default:
       break;
     }
@@ -260,8 +271,8 @@ TEST(DecodeLines, EveryKernelMatchesTheScalarReference) {
     if (!kernels[k].usable()) continue;
     for (size_t t = 0; t < texts.size(); ++t)
       for (size_t room : {64, 100, 4096}) {
-        decoded want = run_decoder(decode_lines_scalar, texts[t], room);
-        decoded got = run_decoder(kernels[k].decode, texts[t], room);
+        decoded want = run_decoder(decode_lines_scalar, texts[t], room, true);
+        decoded got = run_decoder(kernels[k].decode, texts[t], room, true);
         EXPECT_EQ(got.used, want.used) << kernels[k].name << ", text " << t << ", room " << room;
         EXPECT_EQ(got.bytes, want.bytes) << kernels[k].name << ", text " << t << ", room " << room;
       }
