@@ -1,6 +1,7 @@
 // Whole data lines at a time. The scalar kernels are the reference that every
-// faster kernel must match byte for byte; lines_*() pick the fastest kernel the
-// processor can run, once, on first use.
+// faster kernel must match byte for byte. encode_lines, decode_lines and
+// drop_carriage_returns use the fastest set of kernels the processor can run,
+// chosen once, on first use.
 #pragma once
 
 #include <cstddef>
@@ -58,8 +59,8 @@ struct line_kernels {
   drop_carriage_returns_fn* drop_crs;
 };
 
-// Every set built in, scalar first, the rest in order of preference from
-// last to first; *count gets their number.
+// Every set built in, scalar first, then in rising order of preference (the
+// last one the processor can run is chosen); *count gets their number.
 const line_kernels* all_line_kernels(size_t* count);
 // The set that encode_lines, decode_lines and drop_carriage_returns use.
 const line_kernels* chosen_line_kernels();

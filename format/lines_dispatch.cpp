@@ -1,6 +1,7 @@
 // Kernel choice for x86-64: the processor is asked once, on first use, which
-// instruction sets it and the operating system support, so that one program
-// runs on any x86-64 and uses the widest kernels it can.
+// instruction sets it and the operating system support (the compiler's CPU
+// tests count AVX and AVX-512 only when the system saves their registers), so
+// that one program runs on any x86-64 and uses the widest kernels it can.
 #include "lines.h"
 #include "x86/kernels.h"
 
@@ -23,7 +24,7 @@ bool has_avx512() {
 
 const line_kernels kernels[] = {
     {"scalar", always, encode_lines_scalar, decode_lines_scalar, drop_carriage_returns_scalar},
-    {"ssse3", has_ssse3, encode_lines_ssse3, decode_lines_scalar, drop_carriage_returns_ssse3},
+    {"ssse3", has_ssse3, encode_lines_ssse3, decode_lines_ssse3, drop_carriage_returns_ssse3},
     {"avx2", has_avx2, encode_lines_avx2, decode_lines_avx2, drop_carriage_returns_ssse3},
     {"avx512", has_avx512, encode_lines_avx512, decode_lines_avx512, drop_carriage_returns_avx512},
 };

@@ -8,6 +8,7 @@
 encode_lines_fn encode_lines_ssse3;
 encode_lines_fn encode_lines_avx2;
 encode_lines_fn encode_lines_avx512;
+decode_lines_fn decode_lines_ssse3;
 decode_lines_fn decode_lines_avx2;
 decode_lines_fn decode_lines_avx512;
 drop_carriage_returns_fn drop_carriage_returns_avx512;
