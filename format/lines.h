@@ -36,8 +36,10 @@ size_t decode_line(const char* line, size_t len, unsigned char* out);
 // line up to and including its line feed is decoded by decode_line. Stops
 // before the zero-count line, before a line that has no line feed in text,
 // and before a line whose bytes might not fit in the room left at out (room
-// must be at least 64; a kernel may stop when less than 64 bytes of room are
-// left). Returns the bytes written; *used gets the characters of text taken.
+// must be at least decode_room_min; a kernel may stop when less than that is
+// left, as its stores are that wide). Returns the bytes written; *used gets
+// the characters of text taken.
+constexpr size_t decode_room_min = 64;
 using decode_lines_fn = size_t(const char* text, size_t len, unsigned char* out, size_t room,
                                size_t* used);
 decode_lines_fn decode_lines_scalar;

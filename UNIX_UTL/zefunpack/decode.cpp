@@ -29,7 +29,7 @@ bool decode_buffered_lines(stream* in, stream* out) {
   size_t avail = 0, room = 0;
   const char* text = reinterpret_cast<const char*>(read_view(in, &avail));
   if (avail == 0) return false;
-  unsigned char* f = reinterpret_cast<unsigned char*>(write_room(out, 64, &room));
+  unsigned char* f = reinterpret_cast<unsigned char*>(write_room(out, decode_room_min, &room));
   size_t used = 0;
   size_t made = decode_lines(text, avail, f, room, &used);
   read_skip(in, used);

@@ -33,7 +33,7 @@ constexpr byte_tables tables = make_tables();
 
 // Lines longer than this many characters after the count, or with a count
 // above line_bytes, take the scalar path.
-constexpr size_t reach = 64;
+constexpr size_t reach = decode_room_min;
 
 } // namespace
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t reach = 64;
+constexpr size_t reach = decode_room_min;
 
 struct consts {
   __m128i lf, blank, low6, join2, join4, gather;
