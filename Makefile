@@ -1,10 +1,12 @@
 # Thin front end over CMake presets. `make` builds the optimised programs in
 # build/release; `make check` builds and runs every test, the sanitizer build
-# included; `make demo` shows a round trip on a small sample.
+# included; `make demo` shows a round trip on a small sample; `make fuzz`
+# runs every fuzz target for FUZZ_SECONDS seconds.
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
 
-.PHONY: all release debug check demo bench install clean
+.PHONY: all release debug fuzz-build check demo fuzz bench install clean
 
 all: release
 
@@ -16,9 +18,17 @@ debug:
 	cmake --preset debug
 	cmake --build --preset debug -j $(JOBS)
 
-check: release debug
+fuzz-build:
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+check: release debug fuzz-build
 	ctest --preset release -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
+	ctest --preset fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	sh fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
 
 # Speed and memory next to cat and base64; prints Markdown tables.
 bench: release

@@ -1,0 +1,115 @@
+// The stream layer against a plain model of its rules: text-mode reading
+// (every CR dropped, Ctrl-Z ends the input), read_line with its cap and the
+// skipped rest of a long line, read_bytes, and writing with LF as CR LF.
+// The input chooses the mode, the caps, the calls and the sizes of the
+// pieces that the backend hands over, then the bytes themselves.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "memory_files.h"
+#include "stream.h"
+
+namespace {
+
+void check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "stream rules: %s\n", what);
+  std::abort();
+}
+
+std::string read_model(const std::string& raw, bool text) {
+  if (!text) return raw;
+  std::string out;
+  for (char c : raw) {
+    if (c == '\x1a') break;
+    if (c != '\r') out += c;
+  }
+  return out;
+}
+
+// Reads everything back with a mix of read_line and read_bytes calls.
+void check_reading(const std::string& data, bool text, unsigned cap, unsigned ops) {
+  memfs::set_file("in", data);
+  stream* s = open_read("in", text ? stream_text : stream_raw);
+  check(s != nullptr, "open_read failed");
+  std::string expect = read_model(data, text);
+  size_t at = 0;
+  char buf[300];
+  for (unsigned turn = 0;; ++turn) {
+    if (ops >> (turn % 8) & 1) {
+      size_t want = cap + turn % 3;
+      size_t got = read_bytes(s, buf, want);
+      size_t owed = expect.size() - at < want ? expect.size() - at : want;
+      check(got == owed, "read_bytes count");
+      check(expect.compare(at, got, buf, got) == 0, "read_bytes bytes");
+      at += got;
+      if (got == 0 && want) break;
+    } else {
+      bool whole = false;
+      size_t got = read_line(s, buf, cap, &whole);
+      size_t lf = expect.find('\n', at);
+      size_t line = (lf == std::string::npos ? expect.size() : lf + 1) - at;
+      size_t keep = line < cap ? line : cap;
+      check(got == keep, "read_line count");
+      check(expect.compare(at, got, buf, got) == 0, "read_line bytes");
+      if (line) check(whole == (keep == line), "read_line whole flag");
+      at += line;
+      if (line == 0) break;
+    }
+  }
+  check(at == expect.size(), "input not read to its end");
+  check(read_bytes(s, buf, 1) == 0, "bytes after the end");
+  check(read_error(s) == 0 && close_stream(s) == 0, "error on a clean input");
+}
+
+// Writes the bytes in pieces, through write_bytes and write_space alike.
+void check_writing(const std::string& data, stream_mode mode, unsigned cap, unsigned ops) {
+  stream* s = create_write("out", mode);
+  check(s != nullptr, "create_write failed");
+  std::string expect;
+  size_t at = 0;
+  for (unsigned turn = 0; at < data.size(); ++turn) {
+    size_t n = cap + turn % 5;
+    if (n > data.size() - at) n = data.size() - at;
+    if (ops >> (turn % 8) & 1) {
+      if (n > write_space_max) n = write_space_max;
+      char* room = write_space(s, n);
+      for (size_t k = 0; k < n; ++k)
+        room[k] = data[at + k];
+      write_commit(s, n);
+      expect.append(data, at, n);
+    } else {
+      write_bytes(s, data.data() + at, n);
+      for (size_t k = at; k < at + n; ++k) {
+        if (data[k] == '\n' && mode == stream_text) expect += '\r';
+        expect += data[k];
+      }
+    }
+    at += n;
+  }
+  put_octal(s, cap * 4099u);
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%o", cap * 4099u);
+  expect += digits;
+  check(close_stream(s) == 0, "error on writing");
+  const std::string* out = memfs::find_file("out");
+  check(out && *out == expect, "written bytes differ");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p, size_t n) {
+  if (n < 4) return 0;
+  unsigned flags = p[0], cap = p[1] % (write_space_max + 1), ops = p[2], pieces = p[3] % 8u;
+  if (n < 4 + pieces) return 0;
+  memfs::reset();
+  memfs::set_read_sizes(std::string(reinterpret_cast<const char*>(p + 4), pieces));
+  std::string data(reinterpret_cast<const char*>(p + 4 + pieces), n - 4 - pieces);
+  check_reading(data, flags & 1, cap, ops);
+  if (cap == 0) cap = 1; // a write of nothing would never move on
+  check_writing(data, flags & 2 ? stream_text : flags & 4 ? stream_console : stream_raw, cap, ops);
+  check(memfs::open_handles() == 0, "a stream left open");
+  return 0;
+}

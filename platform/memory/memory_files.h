@@ -1,0 +1,33 @@
+// A test-only backend for the stream layer: files, standard input, output
+// and error live in memory, so that fuzz targets can run program code on
+// arbitrary bytes without touching the file system, whatever names the
+// bytes contain.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace memfs {
+
+// Forgets every file and handle and empties the standard streams.
+void reset();
+
+// Files by name; standard input, output and error by handle 0, 1, 2.
+void set_file(const std::string& name, const std::string& bytes);
+const std::string* find_file(const std::string& name);
+std::string& std_data(int handle);
+size_t file_count();
+
+// Successive reads return at most this many bytes each, cycling through the
+// pattern (a 0 means no limit), so that data reaches the stream layer in
+// the odd pieces a pipe or a terminal delivers.
+void set_read_sizes(const std::string& pattern);
+
+// Handles other than 0, 1, 2 still open: a program must close what it opens.
+int open_handles();
+
+// Runs a program's main (built under another name) on the arguments; its
+// exit, which ends in sys_exit, comes back here as the returned status.
+int run_main(int (*main_fn)(int, char**), int argc, const char* const* argv);
+
+} // namespace memfs

@@ -1,0 +1,10 @@
+// Sizes of the in-memory test backend. The stream buffer is as small as
+// write_space allows, so that short inputs already cross buffer edges.
+#pragma once
+
+#include <cstddef>
+
+constexpr size_t stream_buffer_size = 256;
+constexpr int stream_slots = 5;
+constexpr bool console_is_text = false;
+constexpr size_t path_max = 4096;

@@ -1,0 +1,157 @@
+// The in-memory backend of memory_files.h: sys.h served from a map of
+// files, for fuzz targets and tests. Hosted C++; never part of a program.
+#include <cerrno>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "memory_files.h"
+#include "sys.h"
+
+namespace {
+
+struct handle_state {
+  std::string name; // empty for the standard handles
+  size_t pos = 0;
+  bool open = false;
+};
+
+std::map<std::string, std::string> files;
+std::string standard[3];
+std::vector<handle_state> handles(3);
+std::string read_sizes;
+size_t read_turn;
+std::jmp_buf* exit_target;
+int exit_status;
+
+std::string& contents(int handle) {
+  return handle < 3 ? standard[handle] : files[handles[size_t(handle)].name];
+}
+
+bool valid(int handle) {
+  return handle >= 0 && size_t(handle) < handles.size() &&
+         (handle < 3 || handles[size_t(handle)].open);
+}
+
+int new_handle(const std::string& name) {
+  handles.push_back({name, 0, true});
+  return int(handles.size() - 1);
+}
+
+} // namespace
+
+namespace memfs {
+
+void reset() {
+  files.clear();
+  for (std::string& s : standard)
+    s.clear();
+  handles.assign(3, {});
+  read_sizes.clear();
+  read_turn = 0;
+}
+
+void set_file(const std::string& name, const std::string& bytes) {
+  files[name] = bytes;
+}
+
+const std::string* find_file(const std::string& name) {
+  auto it = files.find(name);
+  return it == files.end() ? nullptr : &it->second;
+}
+
+std::string& std_data(int handle) {
+  return standard[handle];
+}
+
+size_t file_count() {
+  return files.size();
+}
+
+void set_read_sizes(const std::string& pattern) {
+  read_sizes = pattern;
+  read_turn = 0;
+}
+
+int open_handles() {
+  int n = 0;
+  for (size_t k = 3; k < handles.size(); ++k)
+    n += handles[k].open;
+  return n;
+}
+
+int run_main(int (*main_fn)(int, char**), int argc, const char* const* argv) {
+  std::vector<std::string> copies(argv, argv + argc);
+  std::vector<char*> args;
+  for (std::string& a : copies)
+    args.push_back(a.data());
+  args.push_back(nullptr);
+  std::jmp_buf target;
+  exit_target = &target;
+  // The programs hold no objects with destructors, so leaving main by a
+  // long jump skips nothing that matters.
+  if (setjmp(target) == 0) exit_status = main_fn(argc, args.data());
+  exit_target = nullptr;
+  return exit_status;
+}
+
+} // namespace memfs
+
+int sys_open_read(const char* path, int* handle) {
+  if (!files.count(path)) return ENOENT;
+  *handle = new_handle(path);
+  return 0;
+}
+
+int sys_create(const char* path, int* handle) {
+  if (!*path) return ENOENT;
+  files[path].clear();
+  *handle = new_handle(path);
+  return 0;
+}
+
+int sys_close(int handle) {
+  if (!valid(handle)) return EBADF;
+  if (handle >= 3) handles[size_t(handle)].open = false;
+  return 0;
+}
+
+int sys_read(int handle, void* dst, size_t n, size_t* done) {
+  *done = 0;
+  if (!valid(handle)) return EBADF;
+  const std::string& data = contents(handle);
+  size_t& pos = handles[size_t(handle)].pos;
+  if (!read_sizes.empty()) {
+    size_t limit = static_cast<unsigned char>(read_sizes[read_turn++ % read_sizes.size()]);
+    if (limit && limit < n) n = limit;
+  }
+  size_t left = pos < data.size() ? data.size() - pos : 0;
+  *done = n < left ? n : left;
+  std::memcpy(dst, data.data() + pos, *done);
+  pos += *done;
+  return 0;
+}
+
+int sys_write(int handle, const void* src, size_t n, size_t* done) {
+  *done = 0;
+  if (!valid(handle)) return EBADF;
+  contents(handle).append(static_cast<const char*>(src), n);
+  *done = n;
+  return 0;
+}
+
+const char* sys_error_text(int err) {
+  return std::strerror(err);
+}
+
+bool sys_same_file(int handle, const char* path) {
+  return valid(handle) && handle >= 3 && handles[size_t(handle)].name == path;
+}
+
+void sys_exit(int status) {
+  if (!exit_target) std::abort();
+  exit_status = status;
+  std::longjmp(*exit_target, 1);
+}
