@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "reference_section.h"
@@ -164,6 +166,52 @@ TEST(Zefpack, NeverTruncatesItsOwnInput) {
     EXPECT_EQ(r.err, out + ": input and output are the same file\n");
     EXPECT_EQ(read_file(d / "f"), data) << out;
   }
+}
+
+// Failures met on opening, each with its exact message and status, in a
+// directory whose every file is compared before and after: a failed run
+// creates, truncates or changes nothing.
+struct fault_case {
+  std::vector<std::string> args;
+  int status;
+  std::string err;
+};
+
+void expect_nothing_touched(const std::vector<fault_case>& cases, bool unprivileged) {
+  temp_dir d;
+  chmod(d.path.c_str(), 0755);
+  write_file(d / "in", random_bytes(500, 5));
+  mkdir((d / "sub").c_str(), 0755);
+  link((d / "in").c_str(), (d / "hard").c_str());
+  mkdir((d / "ro").c_str(), 0555);
+  write_file(d / "locked.zef", "an earlier section");
+  chmod((d / "locked.zef").c_str(), 0444);
+  write_file(d / "secret", "not for everyone");
+  chmod((d / "secret").c_str(), 0200);
+  auto before = snapshot(d.path);
+  for (auto& k : cases) {
+    run_result r = run_program(prog, k.args, {.cwd = d.path, .as_nobody = unprivileged});
+    EXPECT_EQ(r.status, k.status) << k.args[2];
+    EXPECT_EQ(r.out, "") << k.args[2];
+    EXPECT_EQ(r.err, k.err) << k.args[2];
+    EXPECT_EQ(snapshot(d.path), before) << k.args[2];
+  }
+}
+
+TEST(Zefpack, FailuresTouchNoOtherFile) {
+  expect_nothing_touched(
+      {{{"in", "x", "sub"}, 4, "sub: Is a directory\n"},
+       {{"in", "x", "hard"}, 4, "hard: input and output are the same file\n"},
+       {{"in", "x", "no/dir/out"}, 4, "no/dir/out: No such file or directory\n"}},
+      false);
+}
+
+TEST(Zefpack, PermissionFailuresAsUnprivilegedUser) {
+  if (std::string why = why_not_as_nobody(prog); !why.empty()) GTEST_SKIP() << why;
+  expect_nothing_touched({{{"in", "x", "ro/out"}, 4, "ro/out: Permission denied\n"},
+                          {{"in", "x", "locked.zef"}, 4, "locked.zef: Permission denied\n"},
+                          {{"secret", "x", "out"}, 1, "secret: Permission denied\n"}},
+                         true);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Runs a built program as a separate process and collects what it did.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@ struct run_result {
   int status = -1; // exit status, or 128 + signal number
   std::string out;
   std::string err;
+  long peak_rss_kib = 0; // the process's peak resident memory
 };
 
 struct run_options {
@@ -16,10 +18,27 @@ struct run_options {
   std::string stdin_path;  // or: standard input opened from this path
   std::string stdout_path; // standard output to this path instead of captured
   std::string argv0;       // zeroth argument; empty: the program path
+  int stdin_fd = -1;       // or: standard input from this descriptor (the caller's)
+  int stdout_fd = -1;      // or: standard output to this descriptor (the caller's)
+  bool as_nobody = false;  // run as the unprivileged user nobody
 };
 
+// Runs the program and waits for it. A sanitizer report from the program
+// (exit status 86, set through the sanitizer options) throws, so that no
+// test can take it for an ordinary failure status.
 run_result run_program(const std::string& exe, const std::vector<std::string>& args,
                        const run_options& opt = {});
+
+// The same in two steps, for tests that act while the program runs.
+struct running_program;
+running_program* start_program(const std::string& exe, const std::vector<std::string>& args,
+                               const run_options& opt = {});
+int program_pid(const running_program* p);
+run_result finish_program(running_program* p);
+
+// Empty when the tests can run programs as nobody; otherwise the reason why
+// not (not root, or the program not reachable for nobody).
+std::string why_not_as_nobody(const std::string& exe);
 
 // A fresh directory, removed with everything in it at the end of the test.
 struct temp_dir {
@@ -34,5 +53,8 @@ struct temp_dir {
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
+// Every file and directory below dir, by relative path: a file's content, or
+// "<dir>" for a directory. Lets a test show that nothing else was touched.
+std::map<std::string, std::string> snapshot(const std::string& dir);
 // Deterministic pseudo-random bytes.
 std::string random_bytes(size_t n, unsigned seed);
