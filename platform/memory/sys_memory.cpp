@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "memory_files.h"
+#include "stream.h"
 #include "sys.h"
 
 namespace {
@@ -155,3 +156,7 @@ void sys_exit(int status) {
   exit_status = status;
   std::longjmp(*exit_target, 1);
 }
+
+int error_no_such_file() { return ENOENT; }
+int error_is_directory() { return EISDIR; }
+int error_name_too_long() { return ENAMETOOLONG; }
