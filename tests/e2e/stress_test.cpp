@@ -50,8 +50,9 @@ struct pipe_ends {
 };
 
 // Writes n bytes into fd (generated, or all equal to fill when it is not
-// negative), then closes fd. A reader that has gone away ends the writing.
-void feed(int fd, uint64_t n, uint64_t seed, int fill = -1) {
+// negative), then closes fd. A reader that has gone away ends the writing;
+// *sent (if given) gets the count that went through.
+void feed(int fd, uint64_t n, uint64_t seed, int fill = -1, uint64_t* sent = nullptr) {
   std::vector<unsigned char> buf(1 << 16, static_cast<unsigned char>(fill));
   byte_source src{seed};
   for (uint64_t left = n; left;) {
@@ -64,6 +65,7 @@ void feed(int fd, uint64_t n, uint64_t seed, int fill = -1) {
         return;
       }
       at += size_t(w);
+      if (sent) *sent += uint64_t(w);
     }
     left -= take;
   }
@@ -127,7 +129,7 @@ round_trip_result round_trip(uint64_t n, uint64_t seed) {
   close(input.read);
   close(section.read);
   close(section.write);
-  std::thread writer(feed, input.write, n, seed, -1);
+  std::thread writer(feed, input.write, n, seed, -1, nullptr);
   round_trip_result r;
   std::thread reader([&] { r.decoded = compare_with_source(fifo, seed); });
   r.pack = finish_program(pack);
@@ -166,8 +168,9 @@ TEST(Stress, TwoGibibyteRoundTripInConstantMemory) {
               big.unpack.peak_rss_kib);
 }
 
-// One line of 100 MiB without a line feed: no header line can be in it, and
-// the line buffer must not grow with it.
+// One line of 100 MiB without a line feed: no header line can be in it, the
+// decoder must read it to its end to know that, and its memory must not grow
+// with the line.
 TEST(Stress, HugeLineWithoutLineFeedHasNoBeginLine) {
   signal(SIGPIPE, SIG_IGN);
   run_result runs[2];
@@ -176,9 +179,11 @@ TEST(Stress, HugeLineWithoutLineFeedHasNoBeginLine) {
     pipe_ends input;
     running_program* p = start_program(zefunpack, {}, {.stdin_fd = input.read});
     close(input.read);
-    std::thread writer(feed, input.write, sizes[k], 0, 'x');
+    uint64_t sent = 0;
+    std::thread writer(feed, input.write, sizes[k], 0, 'x', &sent);
     runs[k] = finish_program(p);
     writer.join();
+    EXPECT_EQ(sent, sizes[k]) << "the decoder stopped reading early";
     EXPECT_EQ(runs[k].status, 0) << sizes[k];
     EXPECT_EQ(runs[k].out, "") << sizes[k];
     EXPECT_EQ(runs[k].err, "No begin line\n") << sizes[k];
