@@ -47,6 +47,18 @@ bool build_file_name(char* file_name, const char* arg, size_t ii, const char* na
   return true;
 }
 
+// Closes an input. A read error is not the end of the input: what was
+// said about a missing section may be wrong, so the error is reported and,
+// as for an input that cannot be opened, the run ends with status 1.
+void end_input(stream* in, const char* name) {
+  int err = read_error(in);
+  close_stream(in);
+  if (err) {
+    report_error(name, err);
+    exit_program(1);
+  }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -60,7 +72,7 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     stream* in = std_in(stream_text);
     if (!unpack_input(in)) status = 4;
-    close_stream(in);
+    end_input(in, "stdin");
     exit_program(status);
   }
 
@@ -94,7 +106,7 @@ int main(int argc, char** argv) {
       exit_program(1);
     }
     if (!unpack_input(in)) status = 4;
-    close_stream(in);
+    end_input(in, file_name);
 
     done = _dos_findnext(&ffblk);
     if (done) ++cur_arg;
