@@ -23,6 +23,11 @@ size_t file_count();
 // the odd pieces a pipe or a terminal delivers.
 void set_read_sizes(const std::string& pattern);
 
+// Fault injection: reading or writing the named file fails with err once
+// offset bytes have gone through (a write takes the bytes up to offset,
+// then fails), as a bad sector or a full disk would.
+void fail_at(const std::string& name, size_t offset, int err);
+
 // Handles other than 0, 1, 2 still open: a program must close what it opens.
 int open_handles();
 

@@ -19,11 +19,18 @@ struct handle_state {
   bool open = false;
 };
 
+struct fault {
+  std::string name;
+  size_t offset = 0;
+  int err = 0;
+};
+
 std::map<std::string, std::string> files;
 std::string standard[3];
 std::vector<handle_state> handles(3);
 std::string read_sizes;
 size_t read_turn;
+fault planned;
 std::jmp_buf* exit_target;
 int exit_status;
 
@@ -52,6 +59,7 @@ void reset() {
   handles.assign(3, {});
   read_sizes.clear();
   read_turn = 0;
+  planned = {};
 }
 
 void set_file(const std::string& name, const std::string& bytes) {
@@ -74,6 +82,10 @@ size_t file_count() {
 void set_read_sizes(const std::string& pattern) {
   read_sizes = pattern;
   read_turn = 0;
+}
+
+void fail_at(const std::string& name, size_t offset, int err) {
+  planned = {name, offset, err};
 }
 
 int open_handles() {
@@ -129,6 +141,9 @@ int sys_read(int handle, void* dst, size_t n, size_t* done) {
     if (limit && limit < n) n = limit;
   }
   size_t left = pos < data.size() ? data.size() - pos : 0;
+  bool faulty = planned.err && handles[size_t(handle)].name == planned.name;
+  if (faulty && pos >= planned.offset && left) return planned.err;
+  if (faulty && planned.offset - pos < left) left = planned.offset - pos;
   *done = n < left ? n : left;
   std::memcpy(dst, data.data() + pos, *done);
   pos += *done;
@@ -138,7 +153,14 @@ int sys_read(int handle, void* dst, size_t n, size_t* done) {
 int sys_write(int handle, const void* src, size_t n, size_t* done) {
   *done = 0;
   if (!valid(handle)) return EBADF;
-  contents(handle).append(static_cast<const char*>(src), n);
+  std::string& data = contents(handle);
+  if (planned.err && handle >= 3 && handles[size_t(handle)].name == planned.name &&
+      data.size() + n > planned.offset) {
+    *done = planned.offset > data.size() ? planned.offset - data.size() : 0;
+    data.append(static_cast<const char*>(src), *done);
+    return planned.err;
+  }
+  data.append(static_cast<const char*>(src), n);
   *done = n;
   return 0;
 }
@@ -157,6 +179,12 @@ void sys_exit(int status) {
   std::longjmp(*exit_target, 1);
 }
 
-int error_no_such_file() { return ENOENT; }
-int error_is_directory() { return EISDIR; }
-int error_name_too_long() { return ENAMETOOLONG; }
+int error_no_such_file() {
+  return ENOENT;
+}
+int error_is_directory() {
+  return EISDIR;
+}
+int error_name_too_long() {
+  return ENAMETOOLONG;
+}
