@@ -11,16 +11,18 @@ out="$build/fuzz"
 mkdir -p "$out/corpus" "$out/artifacts" "$out/logs"
 summary=""
 failed=0
-for t in $(cat "$out/targets.txt"); do
+# Each line of targets.txt: a target's name, then its extra options.
+while read -r t options; do
   mkdir -p "$out/corpus/$t"
   kept=""
   [ -d "$src/regressions/$t" ] && kept="$src/regressions/$t"
   echo "== fuzz_$t for $seconds s"
-  "$out/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
+  # shellcheck disable=SC2086 # options and kept split into words on purpose
+  "$out/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 $options \
     -artifact_prefix="$out/artifacts/$t-" \
-    "$out/corpus/$t" "$src/corpus/$t" $kept > "$out/logs/$t.log" 2>&1
+    "$out/corpus/$t" "$src/corpus/$t" $kept > "$out/logs/$t.log" 2>&1 < /dev/null
   status=$?
-  tail -n 12 "$out/logs/$t.log"
+  tail -n 6 "$out/logs/$t.log"
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/logs/$t.log" | tail -n 1)
   if [ $status -ne 0 ]; then
     failed=1
@@ -28,7 +30,7 @@ for t in $(cat "$out/targets.txt"); do
   else
     summary="$summary$(printf '%-16s %12s  no finding' "$t" "${runs:-?}")\n"
   fi
-done
+done < "$out/targets.txt"
 echo "== executions in $seconds s per target"
 printf "$summary"
 exit $failed
