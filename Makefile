@@ -1,12 +1,11 @@
 # Thin front end over CMake presets. `make` builds the optimised programs in
 # build/release; `make check` builds and runs every test, the sanitizer build
-# included; `make demo` shows a round trip on a small sample; `make fuzz`
-# runs every fuzz target for FUZZ_SECONDS seconds.
+# included; `make demo` shows a round trip on a small sample.
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all release debug fuzz-build check demo fuzz bench install clean
+.PHONY: all release debug check demo bench install clean
 
 all: release
 
@@ -18,6 +17,9 @@ debug:
 	cmake --preset debug
 	cmake --build --preset debug -j $(JOBS)
 
+# `make fuzz` runs every fuzz target for FUZZ_SECONDS seconds (clang and
+# libFuzzer, build/fuzz); `make check` runs each for a few seconds.
+.PHONY: fuzz-build fuzz
 fuzz-build:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
