@@ -1,5 +1,6 @@
 #!/bin/sh
-# Runs every fuzz target of a fuzz build for the given number of seconds,
+# Runs every fuzz target of a fuzz build for the given number of seconds
+# (any single input that takes over 10 s counts as a hang, a finding),
 # one after the other, and ends with a table of the executions each reached.
 # New inputs collect in the build's corpus directory; findings are written
 # to the build's artifacts directory and make the run fail.
@@ -18,7 +19,7 @@ while read -r t options; do
   [ -d "$src/regressions/$t" ] && kept="$src/regressions/$t"
   echo "== fuzz_$t for $seconds s"
   # shellcheck disable=SC2086 # options and kept split into words on purpose
-  "$out/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 $options \
+  "$out/fuzz_$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 $options \
     -artifact_prefix="$out/artifacts/$t-" \
     "$out/corpus/$t" "$src/corpus/$t" $kept > "$out/logs/$t.log" 2>&1 < /dev/null
   status=$?
