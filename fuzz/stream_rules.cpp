@@ -1,6 +1,7 @@
 // The stream layer against a plain model of its rules: text-mode reading
 // (every CR dropped, Ctrl-Z ends the input), read_line with its cap and the
-// skipped rest of a long line, read_bytes, and writing with LF as CR LF.
+// skipped rest of a long line, read_bytes, read_view and read_skip, and
+// writing with LF as CR LF, write_space and write_room.
 // The input chooses the mode, the caps, the calls and the sizes of the
 // pieces that the backend hands over, then the bytes themselves.
 #include <cstdint>
@@ -38,7 +39,8 @@ void check_reading(const std::string& data, bool text, unsigned cap, unsigned op
   size_t at = 0;
   char buf[300];
   for (unsigned turn = 0;; ++turn) {
-    if (ops >> (turn % 8) & 1) {
+    unsigned op = ops >> (turn % 4 * 2) & 3;
+    if (op == 1) {
       size_t want = cap + turn % 3;
       size_t got = read_bytes(s, buf, want);
       size_t owed = expect.size() - at < want ? expect.size() - at : want;
@@ -46,6 +48,18 @@ void check_reading(const std::string& data, bool text, unsigned cap, unsigned op
       check(expect.compare(at, got, buf, got) == 0, "read_bytes bytes");
       at += got;
       if (got == 0 && want) break;
+    } else if (op == 2) {
+      // The buffered bytes, then a part of them marked as read.
+      size_t avail = 0;
+      const unsigned char* view = read_view(s, &avail);
+      check((avail == 0) == (at == expect.size()), "read_view empty before the end");
+      check(avail <= expect.size() - at, "read_view past the end");
+      check(expect.compare(at, avail, reinterpret_cast<const char*>(view), avail) == 0,
+            "read_view bytes");
+      size_t skip = avail < cap + 1 ? avail : cap + 1;
+      read_skip(s, skip);
+      at += skip;
+      if (avail == 0) break;
     } else {
       bool whole = false;
       size_t got = read_line(s, buf, cap, &whole);
@@ -73,11 +87,22 @@ void check_writing(const std::string& data, stream_mode mode, unsigned cap, unsi
   for (unsigned turn = 0; at < data.size(); ++turn) {
     size_t n = cap + turn % 5;
     if (n > data.size() - at) n = data.size() - at;
-    if (ops >> (turn % 8) & 1) {
+    unsigned op = ops >> (turn % 4 * 2) & 3;
+    if (op == 1) {
       if (n > write_space_max) n = write_space_max;
       char* room = write_space(s, n);
       for (size_t k = 0; k < n; ++k)
         room[k] = data[at + k];
+      write_commit(s, n);
+      expect.append(data, at, n);
+    } else if (op == 2) {
+      // As much as the buffer has room for, at least a line's worth.
+      size_t min = n < write_space_max ? n : write_space_max, room = 0;
+      char* space = write_room(s, min, &room);
+      check(room >= min, "write_room gave less than asked");
+      n = data.size() - at < room ? data.size() - at : room;
+      for (size_t k = 0; k < n; ++k)
+        space[k] = data[at + k];
       write_commit(s, n);
       expect.append(data, at, n);
     } else {
