@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include "kernels.h"
+#include "sixbit.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ size_t decode_lines_avx2(const char* text, size_t len, unsigned char* out, size_
       ++p;
       continue;
     }
-    size_t n = size_t(static_cast<unsigned char>(*p) - 0x20u) & 0x3fu;
+    size_t n = char_to_sixbit(*p);
     if (n == 0 || room - made < reach) break;
     unsigned long long lfs = 0;
     __m256i lo = _mm256_setzero_si256(), hi = lo;

@@ -14,6 +14,7 @@
 #include <immintrin.h>
 
 #include "kernels.h"
+#include "sixbit.h"
 
 namespace {
 
@@ -64,8 +65,7 @@ size_t decode_lines_avx512(const char* text, size_t len, unsigned char* out, siz
       ++p;
       continue;
     }
-    // The count, by the character mapping.
-    size_t n = size_t(static_cast<unsigned char>(*p) - 0x20u) & 0x3fu;
+    size_t n = char_to_sixbit(*p);
     if (n == 0 || room - made < reach) break;
     size_t after = size_t(end - p - 1);
     __mmask64 loaded = after >= reach ? ~__mmask64{0} : (__mmask64{1} << after) - 1;

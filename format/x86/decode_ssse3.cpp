@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include "kernels.h"
+#include "sixbit.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ size_t decode_lines_ssse3(const char* text, size_t len, unsigned char* out, size
       ++p;
       continue;
     }
-    size_t n = size_t(static_cast<unsigned char>(*p) - 0x20u) & 0x3fu;
+    size_t n = char_to_sixbit(*p);
     if (n == 0 || room - made < reach) break;
     unsigned long long lfs = 0;
     __m128i v[4] = {};
