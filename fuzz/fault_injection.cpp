@@ -1,7 +1,7 @@
 // Faults at any byte: a read error part way through zefpack's input, a full
 // disk part way through its section, a full disk part way through the
-// decoded file. Each must be reported with the right status, never taken
-// for success, and every byte that went through before the fault must be
+// decoded file, a read error part way through the decoder's input. Each must be reported with the
+// right status, never taken for success, and every byte that went through before the fault must be
 // where it belongs.
 #include <cerrno>
 #include <cstdint>
@@ -37,7 +37,7 @@ std::string pack(const std::string& data) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p, size_t n) {
   if (n < 3) return 0;
-  unsigned kind = p[0] % 3u;
+  unsigned kind = p[0] % 4u;
   size_t offset = size_t(p[1] | p[2] << 8);
   std::string data(reinterpret_cast<const char*>(p + 3), n - 3);
   memfs::reset();
@@ -65,6 +65,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p, size_t n) {
     check(memfs::run_main(zefpack_main, 4, pack_args) == 4, "full disk: status not 4");
     check(memfs::std_data(2) == "sec.zef: No space left on device\n", "full disk: wrong message");
     check(*memfs::find_file("sec.zef") == section.substr(0, offset), "full disk: wrong bytes");
+  } else if (kind == 3) { // the section cannot be read past offset
+    if (offset >= section.size()) return 0;
+    memfs::reset();
+    memfs::set_file("sec.zef", section);
+    memfs::fail_at("sec.zef", offset, EIO);
+    stream* in = open_read("sec.zef", stream_text);
+    check(unpack_input(in), "read error taken for a write error");
+    check(read_error(in) == EIO, "decoding: read error lost");
+    close_stream(in);
+    // The error is the caller's to report; claims about the section's
+    // shape ("No begin line", "Short file", "No end line") would be guesses.
+    check(memfs::std_data(1).empty() && memfs::std_data(2).empty(),
+          "decoding: read error reported as a damaged section");
+    const std::string* out = memfs::find_file("out.bin");
+    check(!out || data.compare(0, out->size(), *out) == 0, "decoding: wrong bytes");
   } else { // the decoded file's disk fills up at offset
     if (offset >= data.size()) return 0;
     memfs::reset();

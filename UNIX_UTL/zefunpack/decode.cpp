@@ -46,6 +46,12 @@ void decode(stream* in, stream* out) {
   for (;;) {
     if (decode_buffered_lines(in, out)) continue;
     size_t len = read_line(in, buf, 1 + max_expected + 1, nullptr);
+    if (read_error(in) && (len == 0 || buf[len - 1] != '\n')) {
+      // Reading failed inside this line: what is missing is unknown, not
+      // blank, so the line is not decoded, and the data may go on past the
+      // failure. The caller reports the error.
+      return;
+    }
     if (len == 0) {
       put_str(std_out(stream_console), "Short file\n");
       return;

@@ -33,7 +33,9 @@ bool unpack_input(stream* in) {
   for (;;) {
     size_t len = read_line(in, buf, sizeof buf, &whole);
     if (len == 0) {
-      say_error("No begin line\n");
+      // A read error is no proof that there is no header: the caller
+      // reports the error instead.
+      if (!read_error(in)) say_error("No begin line\n");
       return true;
     }
     if (!starts_with(buf, len, header_start, sizeof header_start - 1)) continue;
@@ -61,9 +63,9 @@ bool unpack_input(stream* in) {
 
   // Trailer check: the very next line must be "end".
   size_t len = read_line(in, buf, sizeof buf, &whole);
-  if (!(whole && starts_with(buf, len, trailer_line, sizeof trailer_line - 1) &&
-        len == sizeof trailer_line - 1))
-    say_error("No end line\n");
+  bool trailer = whole && len == sizeof trailer_line - 1 &&
+                 starts_with(buf, len, trailer_line, sizeof trailer_line - 1);
+  if (!trailer && !read_error(in)) say_error("No end line\n");
 
   if (int err = close_stream(out)) {
     report_error(dest, err);

@@ -81,7 +81,7 @@ TEST(ZefunpackFaults, OutputsThatCannotBeCreatedAndUnreadableInput) {
               "sub: Is a directory\n",
               {{"good.bin", "fine"}}},
              // A read error is not an empty input: named, with status 1.
-             {{}, "sub", 1, "", "No begin line\nstdin: Is a directory\n", {}}},
+             {{}, "sub", 1, "", "stdin: Is a directory\n", {}}},
             false);
 }
 
