@@ -1,12 +1,13 @@
 #!/bin/sh
-# Encodes a small binary sample and shows the section; decodes it back when
-# the decoder has been built, and checks that the bytes came through.
+# Encodes a small binary sample, shows the section, damages it the way mail
+# does (LF line ends, headers and a signature around it) and decodes it back,
+# checking that the bytes came through.
 set -eu
 bin=$(cd "$1" && pwd)
 work="$bin/demo"
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 
-# 100 bytes of every kind: printable text, control bytes, CR, LF, Ctrl-Z, 0xFF.
+# About 100 bytes of every kind: text, control bytes, CR, LF, Ctrl-Z, 0xFF.
 printf 'Hello, text channel!\r\n\000\001\002\032\377\376' > sample.bin
 i=0
 while [ $i -lt 26 ]; do printf "\\$(printf %03o $((i * 9 + 3)))" >> sample.bin; i=$((i + 1)); done
@@ -15,17 +16,22 @@ printf 'and the rest of the sample: 0123456789abcdefghij\n' >> sample.bin
 echo "== zefpack sample.bin sample.bin sample.zef"
 "$bin/zefpack" sample.bin sample.bin sample.zef
 echo "== sample.zef ($(wc -c < sample.zef) bytes, CR LF line ends):"
-cat sample.zef | tr -d '\r'
+tr -d '\r' < sample.zef
 
-if [ -x "$bin/zefunpack" ]; then
-  mkdir out && cd out
-  echo "== zefunpack ../sample.zef"
-  "$bin/zefunpack" ../sample.zef
-  cd ..
-  if cmp sample.bin out/sample.bin; then
-    echo "== round trip OK: out/sample.bin is identical to sample.bin ($(wc -c < sample.bin) bytes)"
-  else
-    echo "== round trip FAILED" >&2
-    exit 1
-  fi
+{
+  printf 'From: someone@example.org\nSubject: the sample\n\nHere it comes:\n\n'
+  tr -d '\r' < sample.zef
+  printf -- '-- \nsomeone\n'
+} > mail.txt
+echo "== mail.txt: the section with LF line ends, mail headers and a signature"
+
+mkdir out && cd out
+echo "== zefunpack ../mail.txt"
+"$bin/zefunpack" ../mail.txt
+cd ..
+if cmp sample.bin out/sample.bin; then
+  echo "== round trip OK: out/sample.bin is identical to sample.bin ($(wc -c < sample.bin) bytes)"
+else
+  echo "== round trip FAILED" >&2
+  exit 1
 fi
