@@ -11,10 +11,7 @@
 namespace {
 
 bool starts_with(const char* line, size_t len, const char* prefix, size_t prefix_len) {
-  if (len < prefix_len) return false;
-  for (size_t k = 0; k < prefix_len; ++k)
-    if (line[k] != prefix[k]) return false;
-  return true;
+  return len >= prefix_len && __builtin_memcmp(line, prefix, prefix_len) == 0;
 }
 
 void say_error(const char* text) {

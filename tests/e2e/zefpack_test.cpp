@@ -19,10 +19,6 @@ const std::string help = "Program performs zefwrap on a file.\nTo use type " + p
                          "When activated without first and third arguments uses standart "
                          "input and output\n";
 
-std::string section(const std::string& name, const std::string& data) {
-  return reference_section(name, data);
-}
-
 TEST(Zefpack, EncodesKnownInputsExactly) {
   struct {
     std::string data, text;
@@ -48,7 +44,7 @@ TEST(Zefpack, CutsLinesAtFortyFiveBytes) {
     std::string data = random_bytes(n, unsigned(n));
     run_result r = run_program(prog, {"f.bin"}, {.stdin_data = data});
     EXPECT_EQ(r.status, 0) << n;
-    EXPECT_EQ(r.out, section("f.bin", data)) << n;
+    EXPECT_EQ(r.out, reference_section("f.bin", data)) << n;
   }
   run_result r = run_program(prog, {"f"}, {.stdin_data = std::string(90, 'x')});
   EXPECT_EQ(r.out.substr(0, 14), "begin 755 f\r\nM");
@@ -59,7 +55,7 @@ TEST(Zefpack, CarriesLineEndsAndCtrlZByteForByte) {
   std::string data = "a\r\nb\nc\rd\x1a"
                      "e\x1a\r\n";
   run_result piped = run_program(prog, {"t"}, {.stdin_data = data});
-  EXPECT_EQ(piped.out, section("t", data));
+  EXPECT_EQ(piped.out, reference_section("t", data));
   temp_dir d;
   write_file(d / "in", data);
   EXPECT_EQ(run_program(prog, {d / "in", "t", d / "out"}).status, 0);
@@ -75,7 +71,7 @@ TEST(Zefpack, ThreeArgumentsRecordTheSecondAsName) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(read_file(d / "out.zef"), section("remote.name", data));
+  EXPECT_EQ(read_file(d / "out.zef"), reference_section("remote.name", data));
 }
 
 TEST(Zefpack, CommandLineErrorsAndHelp) {

@@ -74,23 +74,8 @@ touch "$marker"
 dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; echo "FAIL: dpkg -i"; exit 1; }
 [ "$(status)" = installed ] || bad "after dpkg -i the package is '$(status)'"
 
-help=$(/usr/bin/zefpack -h)
-[ "$(head -n1 <<<"$help")" = "Program performs zefwrap on a file." ] || bad "zefpack -h printed: $help"
-help=$(/usr/bin/zefunpack -h)
-[ "$(head -n1 <<<"$help")" = "Program performs zefunpack on files." ] || bad "zefunpack -h printed: $help"
-mkdir "$work/send" "$work/receive"
-# Every byte value (CR, LF, Ctrl-Z and NUL included), doubled up to 128 KiB.
-bytes=
-for i in $(seq 0 255); do printf -v oct '\\%03o' "$i" && bytes+=$oct; done
-printf "$bytes" >"$work/send/data.bin"
-for i in $(seq 9); do cat "$work/send/data.bin" "$work/send/data.bin" >"$work/send/x" && mv "$work/send/x" "$work/send/data.bin"; done
-(cd "$work/send" && /usr/bin/zefpack data.bin data.bin data.zef)
-(cd "$work/receive" && /usr/bin/zefunpack ../send/data.zef >/dev/null) || bad "installed zefunpack failed"
-cmp "$work/send/data.bin" "$work/receive/data.bin" || bad "round trip through the installed programs differs"
-for page in zefpack zefunpack; do
-  warnings=$(man --warnings -l "/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null) || bad "man -l $page exited with $?"
-  [ -z "$warnings" ] || bad "$page.1.gz warnings: $warnings"
-done
+. "$(dirname "$0")/check_installed.sh"
+check_installed /usr
 
 dpkg -r zefpack >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; bad "dpkg -r"; }
 state=$(status)

@@ -32,26 +32,8 @@ while IFS= read -r f; do
 done < <(find "$prefix" -type f)
 
 # The installed programs run from the prefix and carry a file both ways.
-help=$("$prefix/bin/zefpack" -h)
-[ "$(head -n1 <<<"$help")" = "Program performs zefwrap on a file." ] || bad "zefpack -h printed: $help"
-help=$("$prefix/bin/zefunpack" -h)
-[ "$(head -n1 <<<"$help")" = "Program performs zefunpack on files." ] || bad "zefunpack -h printed: $help"
-mkdir "$work/send" "$work/receive"
-# Every byte value (CR, LF, Ctrl-Z and NUL included), doubled up to 128 KiB.
-bytes=
-for i in $(seq 0 255); do printf -v oct '\\%03o' "$i" && bytes+=$oct; done
-printf "$bytes" >"$work/send/data.bin"
-for i in $(seq 9); do cat "$work/send/data.bin" "$work/send/data.bin" >"$work/send/x" && mv "$work/send/x" "$work/send/data.bin"; done
-(cd "$work/send" && PATH=$prefix/bin:$PATH zefpack data.bin data.bin data.zef)
-out=$(cd "$work/receive" && PATH=$prefix/bin:$PATH zefunpack ../send/data.zef) || bad "zefunpack failed: $out"
-[ "$out" = "Working with ../send/data.zef" ] || bad "zefunpack printed: $out"
-cmp "$work/send/data.bin" "$work/receive/data.bin" || bad "round trip through the installed programs differs"
-
-# The installed, compressed pages render without warnings.
-for page in zefpack zefunpack; do
-  warnings=$(man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null) || bad "man -l $page exited with $?"
-  [ -z "$warnings" ] || bad "$page.1.gz warnings: $warnings"
-done
+. "$(dirname "$0")/check_installed.sh"
+check_installed "$prefix"
 
 cmake -DMANIFEST="$manifest" -P "$src/cmake/uninstall.cmake" >/dev/null
 left=$(find "$prefix" -type f)
