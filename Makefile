@@ -40,10 +40,11 @@ demo: release
 	sh scripts/demo.sh build/release
 
 # `make dos` builds the real-mode MS-DOS programs in build/dos with the
-# machine's own g++ (platform/dos/dos.mk); `make check` tests them under DOSBox.
+# machine's own g++ (the dos preset); `make check` tests them under DOSBox.
 .PHONY: dos
 dos:
-	$(MAKE) -f platform/dos/dos.mk programs
+	cmake --preset dos
+	cmake --build --preset dos -j $(JOBS)
 
 install: release
 	@# PREFIX=/usr/local by default; DESTDIR is honoured for staged installs.

@@ -1,0 +1,34 @@
+# MS-DOS backend: flat .COM programs (see toolchain.cmake). Only the scalar
+# line kernels go in; the tests run the programs under DOSBox from the host.
+enable_language(ASM)
+set(zef_backend_sources
+  platform/dos/crt0.S
+  platform/dos/start_dos.cpp
+  platform/dos/sys_dos.cpp
+  platform/dos/find_dos.cpp
+  platform/dos/mem.cpp)
+set(zef_backend_hosted OFF)
+# Object libraries: every object reaches the link, where --gc-sections drops
+# what the program does not use (a static archive would leave out the
+# start-up code, which nothing calls).
+set(zef_library_type OBJECT)
+set(zef_freestanding -fno-exceptions -fno-rtti)
+set(zef_dos_link_script ${PROJECT_SOURCE_DIR}/platform/dos/com.ld)
+# A .COM program may take at most 12 KiB on disk: the segment must keep room
+# for buffers and the stack.
+set(zef_dos_max_bytes 12288)
+
+# A program: an ELF link through com.ld, then its bare bytes as
+# <short_name>.COM in the build directory (or below it, for a short name
+# with a directory part).
+function(zef_backend_program name short_name)
+  add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES SUFFIX .elf LINK_DEPENDS ${zef_dos_link_script})
+  target_link_options(${name} PRIVATE -Wl,-T,${zef_dos_link_script})
+  set(com ${CMAKE_BINARY_DIR}/${short_name}.COM)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DELF=$<TARGET_FILE:${name}> -DCOM=${com}
+            -DOBJCOPY=${CMAKE_OBJCOPY} -DMAX_BYTES=${zef_dos_max_bytes}
+            -P ${PROJECT_SOURCE_DIR}/platform/dos/make_com.cmake
+    VERBATIM)
+endfunction()

@@ -1,0 +1,14 @@
+# POSIX backend: native programs, and the host for the tests, benchmarks,
+# fuzz targets and packages of every backend.
+set(zef_backend_sources platform/posix/sys_posix.cpp platform/posix/find_posix.cpp)
+set(zef_backend_hosted ON)
+set(zef_library_type STATIC)
+# Freestanding code (programs, format/, the stream layer) may still use the
+# host's C++ headers for types such as size_t.
+set(zef_freestanding -fno-exceptions -fno-rtti)
+
+# A program: one executable, installed to bin/. The short name is DOS's.
+function(zef_backend_program name short_name)
+  add_executable(${name} ${ARGN})
+  install(TARGETS ${name} RUNTIME DESTINATION bin)
+endfunction()
