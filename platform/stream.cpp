@@ -3,8 +3,8 @@
 // and lines are found with memchr, so no work is done per byte per call.
 #include "stream.h"
 
+#include "backend.h"
 #include "lines.h"
-#include "sys.h"
 
 struct stream {
   int handle;

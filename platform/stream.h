@@ -6,6 +6,9 @@
 
 #include <cstddef>
 
+// The backend's sizes (path_max) and error codes come with the streams.
+#include "backend.h"
+
 struct stream;
 
 enum stream_mode : unsigned char {
@@ -74,12 +77,6 @@ char* write_room(stream* s, size_t min, size_t* room);
 
 // "path: system text for err" and a line end on standard error.
 void report_error(const char* path, int err);
-
-// System error codes for conditions the programs find themselves, so that
-// their reports carry the system's own text.
-int error_no_such_file();
-int error_is_directory();
-int error_name_too_long();
 
 // True when path names the file that s is reading or writing (same file
 // through another path or link included).

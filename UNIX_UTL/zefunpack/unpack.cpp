@@ -4,7 +4,6 @@
 
 #include "decode.h"
 #include "header_scan.h"
-#include "platform_config.h"
 #include "section.h"
 #include "stream.h"
 

@@ -10,7 +10,6 @@
 
 #include "find.h"
 #include "help_switch.h"
-#include "platform_config.h"
 #include "stream.h"
 #include "unpack.h"
 

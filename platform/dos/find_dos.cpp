@@ -2,7 +2,7 @@
 // current disk transfer area, so the area is pointed at the caller's record
 // for the call and set back afterwards (by default it is the command tail in
 // the program segment prefix).
-#include "find.h"
+#include "backend.h"
 #include "int21.h"
 
 namespace {

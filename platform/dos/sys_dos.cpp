@@ -1,7 +1,7 @@
 // MS-DOS backend: file handles through int 21h.
+#include "backend.h"
 #include "int21.h"
 #include "stream.h"
-#include "sys.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The in-memory backend of memory_files.h: sys.h served from a map of
+// The in-memory backend of memory_files.h: backend.h served from a map of
 // files, for fuzz targets and tests. Hosted C++; never part of a program.
 #include <cerrno>
 #include <csetjmp>
@@ -7,9 +7,9 @@
 #include <map>
 #include <vector>
 
+#include "backend.h"
 #include "memory_files.h"
 #include "stream.h"
-#include "sys.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "find.h"
+#include "backend.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "backend.h"
 #include "stream.h"
-#include "sys.h"
 
 int sys_open_read(const char* path, int* handle) {
   int fd;

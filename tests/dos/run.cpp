@@ -8,9 +8,9 @@
 // a decimal line to name.ST. Standard input is passed on as RUN got it.
 #include <cstdint>
 
+#include "backend.h"
 #include "int21.h"
 #include "stream.h"
-#include "sys.h"
 
 namespace {
 

@@ -1,0 +1,61 @@
+// The contract of a backend: everything that one folder of platform/ (posix,
+// dos, memory, ...) provides, and nothing else. A new backend is written
+// from this file alone: its folder holds
+//   - platform_config.h: the constants below, under "Sizes and habits";
+//   - find_record.h: the directory-search record find_t;
+//   - source files that define every function declared here (the in-memory
+//     backend of the fuzz targets leaves out the directory search);
+//   - backend.cmake: its sources and how a program is linked (see
+//     platform/posix/backend.cmake), and, for a cross build,
+//     toolchain.cmake and a preset in CMakePresets.json.
+// The shared stream layer (stream.cpp) is built on the calls below; program
+// code reaches them only through stream.h and find.h.
+#pragma once
+
+#include <cstddef>
+
+// Sizes and habits, as constexpr values in the backend's platform_config.h:
+//   size_t stream_buffer_size  bytes buffered per stream (at least 256)
+//   int stream_slots           streams open at once: the three standard ones
+//                              and the files a program opens (two)
+//   bool console_is_text       messages end in CR LF (true) or LF (false)
+//   size_t path_max            longest path the system takes, zero included
+#include "platform_config.h"
+
+// The directory-search record, find_t, in the backend's find_record.h: at
+// least the fields attrib, wr_time, wr_date, size and name (the matched
+// name, without directory, zero-terminated); the rest is search state.
+#include "find_record.h"
+
+// --- Directory search, in the shape of the DOS find-first/find-next calls.
+// Each returns 0 with the next match's name in the record, or a nonzero
+// system error code when there is no (further) match. attrib is a DOS
+// attribute mask (find_plain_files in find.h).
+unsigned _dos_findfirst(const char* pattern, unsigned attrib, find_t* rec);
+unsigned _dos_findnext(find_t* rec);
+// True for a character that ends the directory part of a path ("/" on
+// POSIX; "\", "/" and a drive's ":" on DOS).
+bool is_dir_separator(char c);
+
+// --- Error codes for conditions the programs find themselves, so that
+// their reports carry the system's own text.
+int error_no_such_file();
+int error_is_directory();
+int error_name_too_long();
+
+// --- Unbuffered files. Handles 0, 1 and 2 are standard input, output and
+// error. Each call returns 0 or the system's error code.
+int sys_open_read(const char* path, int* handle);
+int sys_create(const char* path, int* handle); // creates or truncates
+int sys_close(int handle);
+// Reads or writes up to n bytes; *done gets the count (0 on reading = end).
+int sys_read(int handle, void* dst, size_t n, size_t* done);
+int sys_write(int handle, const void* src, size_t n, size_t* done);
+
+// --- The rest of the process.
+// The system's text for an error code, without a line end.
+const char* sys_error_text(int err);
+// True when path names the file open as handle (through any path or link).
+bool sys_same_file(int handle, const char* path);
+// Ends the process with the status; the stream layer has flushed.
+[[noreturn]] void sys_exit(int status);
