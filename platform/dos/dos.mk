@@ -31,7 +31,7 @@ RUNTIME := platform/dos/crt0.S platform/dos/start_dos.cpp platform/dos/sys_dos.c
   platform/dos/find_dos.cpp platform/dos/mem.cpp platform/stream.cpp $(FORMAT_SRC)
 ZEFPACK_SRC := UNIX_UTL/zefpack/zefpack.cpp
 ZEFUNPACK_SRC := UNIX_UTL/zefunpack/zefunpack.cpp UNIX_UTL/zefunpack/unpack.cpp \
-  UNIX_UTL/zefunpack/decode.cpp
+  UNIX_UTL/zefunpack/safe_name.cpp UNIX_UTL/zefunpack/decode.cpp
 RUN_SRC := tests/dos/run.cpp
 
 objs = $(patsubst %,$(OBJ)/%.o,$(1))
