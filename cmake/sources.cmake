@@ -30,5 +30,6 @@ set(zefpack_sources UNIX_UTL/zefpack/zefpack.cpp)
 # command line.
 set(zefunpack_input_sources
   UNIX_UTL/zefunpack/unpack.cpp
+  UNIX_UTL/zefunpack/safe_name.cpp
   UNIX_UTL/zefunpack/decode.cpp)
 set(zefunpack_sources UNIX_UTL/zefunpack/zefunpack.cpp ${zefunpack_input_sources})

@@ -46,6 +46,24 @@ header scan(const std::string& line, bool whole, std::string* name) {
   return header::ok;
 }
 
+// A name in a message: control bytes shown as "?".
+std::string shown(std::string name) {
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return name;
+}
+
+// The refusal text for a header name, empty when it may be created.
+std::string refusal(const std::string& name) {
+  if (name[0] == '/' || name == ".." || name.rfind("../", 0) == 0 ||
+      name.find("/../") != std::string::npos ||
+      (name.size() >= 3 && name.compare(name.size() - 3, 3, "/..") == 0))
+    return "Name leads outside the current directory";
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "Name holds control characters";
+  return "";
+}
+
 void decode_line(std::string s, std::string* data) {
   unsigned n = value(s[0]);
   size_t expected = (n + 2) / 3 * 4;
@@ -82,12 +100,19 @@ model_result model_unpack(const std::string& input, const std::string& input_nam
     header h = scan(line, whole, &name);
     if (h == header::ok) break;
     if (h == header::too_long) {
-      r.err = name + ": File name too long\n";
+      r.err = shown(name) + ": File name too long\n";
+      r.made = false;
       return r;
     }
   }
+  if (std::string why = refusal(name); !why.empty()) {
+    r.err = shown(name) + ": " + why + "\n";
+    r.made = false;
+    return r;
+  }
   if (name == input_name) {
-    r.err = name + ": input and output are the same file\n";
+    r.err = shown(name) + ": input and output are the same file\n";
+    r.made = false;
     return r;
   }
   r.name = name;
@@ -97,7 +122,8 @@ model_result model_unpack(const std::string& input, const std::string& input_nam
       break;
     }
     if (line == "\n") continue;
-    if (value(line[0]) == 0) break;
+    if (line == "end\n") return r; // the data and the trailer in one line
+    if (line == "end" || value(line[0]) == 0) break;
     decode_line(line, &r.data);
   }
   if (!in.next(header_cap, &line, &whole) || !whole || line != "end\n") r.err += "No end line\n";

@@ -1,7 +1,8 @@
 // A plain model of what the decoder does with one input, written from the
 // rules rather than from the code: text rules, the header search with the C
-// library's formatted scan, data lines with blank restoration, the trailer
-// check, and the line lengths the decoder reads at once.
+// library's formatted scan, the names refused (POSIX rules), data lines with
+// blank restoration, the trailer check, and the line lengths the decoder
+// reads at once.
 #pragma once
 
 #include <string>
@@ -11,6 +12,7 @@ struct model_result {
   std::string data; // what was written to it
   std::string out;  // standard output
   std::string err;  // standard error
+  bool made = true; // false when the file the header names was not made
 };
 
 // input: the raw bytes; input_name: the name it was opened under.

@@ -32,11 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p, size_t n) {
 
   stream* in = open_read("in", stream_text);
   check(in != nullptr, "open_read failed");
-  check(unpack_input(in), "a write failure where none can happen");
+  bool made = unpack_input(in);
   check(close_stream(in) == 0, "error on reading");
   check(memfs::open_handles() == 0, "the decoded file left open");
 
   model_result want = model_unpack(input, "in");
+  check(made == want.made, "whether the file was made differs");
   check(memfs::std_data(2) == want.err, "standard error differs");
   check(memfs::std_data(1) == want.out, "standard output differs");
   check(memfs::file_count() == (want.name.empty() ? 1u : 2u), "wrong number of files");

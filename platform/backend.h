@@ -20,6 +20,11 @@
 //                              and the files a program opens (two)
 //   bool console_is_text       messages end in CR LF (true) or LF (false)
 //   size_t path_max            longest path the system takes, zero included
+//   bool dos_names             names follow DOS rules: "\" separates too, a
+//                              leading "\" or "/" or any ":" is absolute, the
+//                              DOS device names and "*", "?" are refused in
+//                              names taken from the data
+//   bool console_device_names  CONIN$ and CONOUT$ are devices too (Windows)
 #include "platform_config.h"
 
 // The directory-search record, find_t, in the backend's find_record.h: at
@@ -43,10 +48,26 @@ int error_no_such_file();
 int error_is_directory();
 int error_name_too_long();
 
+// --- Refusals that are no system error: negative, so that they never
+// collide with a system's error codes; report_error (stream.h) writes their
+// text. sys_create returns refuse_not_regular; a backend may return the
+// others for names its system treats specially.
+constexpr int refuse_outside_dir = -1;   // "Name leads outside the current directory"
+constexpr int refuse_control_chars = -2; // "Name holds control characters"
+constexpr int refuse_not_regular = -3;   // "Not a regular file"
+constexpr int refuse_device = -4;        // "Name of a device"
+constexpr int refuse_wildcards = -5;     // "Name holds wildcards"
+
 // --- Unbuffered files. Handles 0, 1 and 2 are standard input, output and
 // error. Each call returns 0 or the system's error code.
 int sys_open_read(const char* path, int* handle);
-int sys_create(const char* path, int* handle); // creates or truncates
+// Creates path, or truncates it only when it is a regular file: anything
+// else at the name (a link, also a dangling one, a FIFO, a device, a socket)
+// gives refuse_not_regular (stream.h) and is neither followed, written nor
+// truncated. Never blocks. For names that come from the data.
+int sys_create(const char* path, int* handle);
+// Creates or truncates path as the system opens it: for names the user gave.
+int sys_create_any(const char* path, int* handle);
 int sys_close(int handle);
 // Reads or writes up to n bytes; *done gets the count (0 on reading = end).
 int sys_read(int handle, void* dst, size_t n, size_t* done);

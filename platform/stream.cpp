@@ -131,6 +131,13 @@ stream* create_write(const char* path, stream_mode mode) {
   return claim(handle, mode, true);
 }
 
+stream* create_write_any(const char* path, stream_mode mode) {
+  int handle;
+  last_err = sys_create_any(path, &handle);
+  if (last_err) return nullptr;
+  return claim(handle, mode, true);
+}
+
 int last_error() {
   return last_err;
 }
@@ -245,12 +252,45 @@ char* write_room(stream* s, size_t min, size_t* room) {
   return reinterpret_cast<char*>(s->buf + s->len);
 }
 
+namespace {
+
+const char* refusal_text(int code) {
+  switch (code) {
+  case refuse_outside_dir:
+    return "Name leads outside the current directory";
+  case refuse_control_chars:
+    return "Name holds control characters";
+  case refuse_not_regular:
+    return "Not a regular file";
+  case refuse_device:
+    return "Name of a device";
+  case refuse_wildcards:
+    return "Name holds wildcards";
+  default:
+    return "Name refused";
+  }
+}
+
+} // namespace
+
 void report_error(const char* path, int err) {
   stream* e = std_err();
-  put_str(e, path);
+  put_name(e, path);
   put_str(e, ": ");
-  put_str(e, sys_error_text(err));
+  put_str(e, err < 0 ? refusal_text(err) : sys_error_text(err));
   put_str(e, "\n");
+}
+
+void put_name(stream* s, const char* name) {
+  const char* run = name;
+  for (const char* p = name;; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != 0x7F) continue;
+    write_bytes(s, run, size_t(p - run));
+    if (c == 0) return;
+    write_bytes(s, "?", 1);
+    run = p + 1;
+  }
 }
 
 bool same_file(stream* s, const char* path) {

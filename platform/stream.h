@@ -30,7 +30,13 @@ stream* std_err();
 
 // Opening fails with a null result; last_error() then holds the reason.
 stream* open_read(const char* path, stream_mode mode);
-stream* create_write(const char* path, stream_mode mode); // creates or truncates
+// A file whose name came from outside (a header line): created, or truncated
+// only when a regular file is there; a link, FIFO, device or socket at the
+// name is refused with refuse_not_regular and left untouched.
+stream* create_write(const char* path, stream_mode mode);
+// A file the user named: created or truncated as the system opens it, links
+// followed, devices and FIFOs written.
+stream* create_write_any(const char* path, stream_mode mode);
 int last_error();
 
 // Flushes, closes and frees the stream. Returns the first error the stream
@@ -75,8 +81,13 @@ void write_commit(stream* s, size_t n);
 // room of the buffer, at least min bytes (min at most write_space_max).
 char* write_room(stream* s, size_t min, size_t* room);
 
-// "path: system text for err" and a line end on standard error.
+// "path: text for err" and a line end on standard error: the system's text,
+// or for a refusal code below its own text.
 void report_error(const char* path, int err);
+
+// Writes a name as data: every control byte (0x01-0x1F, 0x7F) as "?", so
+// that no name can drive the terminal that shows the message.
+void put_name(stream* s, const char* name);
 
 // True when path names the file that s is reading or writing (same file
 // through another path or link included).

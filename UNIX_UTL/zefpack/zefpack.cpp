@@ -17,13 +17,13 @@ namespace {
 
 void put_usage(stream* s, const char* prog) {
   put_str(s, "Usage: ");
-  put_str(s, prog);
+  put_name(s, prog);
   put_str(s, " [infile] remotefile [zefdoc]\n");
 }
 
 void put_help(stream* s, const char* prog) {
   put_str(s, "Program performs zefwrap on a file.\nTo use type ");
-  put_str(s, prog);
+  put_name(s, prog);
   put_str(s, " [infile] remotefile [zefdoc]\n"
              "When activated without first and third arguments uses standart input and output\n");
 }
@@ -103,12 +103,12 @@ int main(int argc, char** argv) {
     // Creating the output would truncate the input before it is read.
     if (same_file(in, out_name)) {
       stream* e = std_err();
-      put_str(e, out_name);
+      put_name(e, out_name);
       put_str(e, ": input and output are the same file\n");
       close_stream(in);
       exit_program(4);
     }
-    out = create_write(out_name, stream_text);
+    out = create_write_any(out_name, stream_text);
     if (!out) {
       report_error(out_name, last_error());
       close_stream(in);

@@ -3,6 +3,7 @@
 
 struct stream;
 
-// Writes the bytes of the data lines of in to out, up to the zero-count line
-// or the end of the input ("Short file").
-void decode(stream* in, stream* out);
+// Writes the bytes of the data lines of in to out, up to the zero-count line,
+// a line that is exactly "end", or the end of the input ("Short file").
+// Returns true when an "end" line ended the data: it was the trailer too.
+bool decode(stream* in, stream* out);

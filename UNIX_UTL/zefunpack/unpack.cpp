@@ -4,6 +4,7 @@
 
 #include "decode.h"
 #include "header_scan.h"
+#include "safe_name.h"
 #include "section.h"
 #include "stream.h"
 
@@ -39,29 +40,35 @@ bool unpack_input(stream* in) {
     if (r == header_ok) break;
     if (r == header_name_too_long) {
       report_error(dest, error_name_too_long());
-      return true;
+      return false;
     }
   }
 
+  // The name is the sender's: nothing is created where it may not lead.
+  if (int refusal = check_header_name(dest)) {
+    report_error(dest, refusal);
+    return false;
+  }
   // Creating the output would truncate the input before it is read.
   if (same_file(in, dest)) {
-    put_str(std_err(), dest);
+    put_name(std_err(), dest);
     say_error(": input and output are the same file\n");
-    return true;
+    return false;
   }
   stream* out = create_write(dest, stream_raw);
   if (!out) {
     report_error(dest, last_error());
-    return true;
+    return false;
   }
 
-  decode(in, out);
-
-  // Trailer check: the very next line must be "end".
-  size_t len = read_line(in, buf, sizeof buf, &whole);
-  bool trailer = whole && len == sizeof trailer_line - 1 &&
-                 starts_with(buf, len, trailer_line, sizeof trailer_line - 1);
-  if (!trailer && !read_error(in)) say_error("No end line\n");
+  // Trailer check: the very next line must be "end", unless a lone "end"
+  // already ended the data.
+  if (!decode(in, out)) {
+    size_t len = read_line(in, buf, sizeof buf, &whole);
+    bool trailer = whole && len == sizeof trailer_line - 1 &&
+                   starts_with(buf, len, trailer_line, sizeof trailer_line - 1);
+    if (!trailer && !read_error(in)) say_error("No end line\n");
+  }
 
   if (int err = close_stream(out)) {
     report_error(dest, err);

@@ -4,6 +4,7 @@
 
 struct stream;
 
-// Reports every problem itself. Returns false only when writing the decoded
-// file failed, which the caller turns into the exit status.
+// Reports every problem itself. Returns false when the decoded file was not
+// made (its name refused or too long, the input itself, creating it failed)
+// or writing it failed, which the caller turns into the exit status.
 bool unpack_input(stream* in);

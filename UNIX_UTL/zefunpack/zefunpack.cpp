@@ -17,7 +17,7 @@ namespace {
 
 void put_help(stream* s, const char* prog) {
   put_str(s, "Program performs zefunpack on files.\nTo use type ");
-  put_str(s, prog);
+  put_name(s, prog);
   put_str(s, " <file names>\n"
              "When activated without arguments uses standart input\n"
              "Wild card are SUPPORTED\n");
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     }
     stream* out = std_out(stream_console);
     put_str(out, "Working with ");
-    put_str(out, file_name);
+    put_name(out, file_name);
     put_str(out, "\n");
 
     stream* in = open_read(file_name, stream_text);

@@ -12,3 +12,10 @@ constexpr int stream_slots = 5;
 constexpr bool console_is_text = true;
 // Longest path DOS accepts (drive, directory, name), terminating zero included.
 constexpr size_t path_max = 128;
+
+// Names on header lines follow DOS: "\" and "/" both separate components, a
+// leading separator or a ":" anywhere leads away from the current directory,
+// the names DOS opens as devices are refused, and so are "*" and "?".
+constexpr bool dos_names = true;
+// CONIN$ and CONOUT$ are devices only where the system has them as such.
+constexpr bool console_device_names = false;

@@ -61,6 +61,10 @@ int sys_create(const char* path, int* handle) {
   return open_with(0x3C00, path, handle);
 }
 
+int sys_create_any(const char* path, int* handle) {
+  return open_with(0x3C00, path, handle);
+}
+
 int sys_close(int handle) {
   forget(handle);
   dos_regs r{0x3E00, uint32_t(handle), 0, 0, 0, 0};

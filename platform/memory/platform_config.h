@@ -8,3 +8,8 @@ constexpr size_t stream_buffer_size = 256;
 constexpr int stream_slots = 5;
 constexpr bool console_is_text = false;
 constexpr size_t path_max = 4096;
+
+// Names on header lines: only "/" separates components, and a name that
+// starts with it is absolute. Other systems' device names mean nothing here.
+constexpr bool dos_names = false;
+constexpr bool console_device_names = false;

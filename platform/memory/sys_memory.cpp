@@ -125,6 +125,10 @@ int sys_create(const char* path, int* handle) {
   return 0;
 }
 
+int sys_create_any(const char* path, int* handle) {
+  return sys_create(path, handle);
+}
+
 int sys_close(int handle) {
   if (!valid(handle)) return EBADF;
   if (handle >= 3) handles[size_t(handle)].open = false;

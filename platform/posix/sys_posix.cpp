@@ -18,7 +18,44 @@ int sys_open_read(const char* path, int* handle) {
   return 0;
 }
 
+namespace {
+
+// True when something other than a regular file or a directory is at path
+// itself (a link is not followed). A directory keeps the system's own text.
+bool other_than_file_at(const char* path) {
+  struct stat st;
+  return lstat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
 int sys_create(const char* path, int* handle) {
+  // Looked at first, so that a device or FIFO is not even opened.
+  if (other_than_file_at(path)) return refuse_not_regular;
+  // Whatever appears at the name after that look: O_NOFOLLOW fails on a
+  // link, O_NONBLOCK keeps a FIFO from blocking the open, and fstat tells
+  // what was opened before anything is truncated or written.
+  int fd;
+  do {
+    fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int err = errno;
+    return other_than_file_at(path) ? refuse_not_regular : err;
+  }
+  struct stat st;
+  int err = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? refuse_not_regular : 0;
+  if (!err && ftruncate(fd, 0) != 0) err = errno;
+  if (!err && fcntl(fd, F_SETFL, 0) != 0) err = errno;
+  if (err) {
+    close(fd);
+    return err;
+  }
+  *handle = fd;
+  return 0;
+}
+
+int sys_create_any(const char* path, int* handle) {
   int fd;
   do {
     fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

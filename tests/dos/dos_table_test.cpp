@@ -277,6 +277,42 @@ std::vector<dos_case> decoder_cases() {
   };
 }
 
+// Header names that DOS would take outside the working directory, open as a
+// device, or could not address afterwards. The decoder refuses each with
+// status 4 and creates nothing; the POSIX build has other rules for these
+// names, so the outcome is given here instead of compared. The last case
+// would overwrite the decoder itself.
+struct refusal_case {
+  std::string id, header, why;
+};
+
+std::vector<refusal_case> refusal_cases() {
+  const std::string outside = "Name leads outside the current directory";
+  const std::string device = "Name of a device";
+  const std::string wildcards = "Name holds wildcards";
+  return {
+      {"N01", "C:X.BIN", outside},
+      {"N02", "\\X.BIN", outside},
+      {"N03", "/X.BIN", outside},
+      {"N04", "..\\X.BIN", outside},
+      {"N05", "CON.TXT", device},
+      {"N06", "con.h", device},
+      {"N07", "nul", device},
+      {"N08", "LPT1", device},
+      {"N09", "AUX", device},
+      {"N10", "COM1", device},
+      {"N11", "SUB\\Con", device},
+      {"N12", "clock$.x", device},
+      {"N13", "X?.BIN", wildcards},
+      {"N14", "*.BIN", wildcards},
+      {"N15", "\\ZEFUNPAC.COM", outside},
+  };
+}
+
+dos_case as_dos_case(const refusal_case& r) {
+  return {r.id, "ZEFUNPAC", {"IN.ZEF"}, {{"IN.ZEF", reference_section(r.header, "lost")}}};
+}
+
 struct outcome {
   std::string status, out, err;
   std::map<std::string, std::string> files;
@@ -293,6 +329,8 @@ protected:
     for (dos_case& c : decoder_cases())
       all.push_back(c);
     run_posix(all);
+    for (const refusal_case& r : refusal_cases())
+      all.push_back(as_dos_case(r));
     run_dos(all);
   }
   static void TearDownTestSuite() {
@@ -424,6 +462,25 @@ protected:
     }
   }
 
+  void check_refusals() {
+    ASSERT_FALSE(dosbox_.empty()) << "dosbox is not installed: the DOS programs cannot be tested";
+    ASSERT_EQ(dos_log_.status, 0) << "DOSBox failed:\n" << dos_log_.out << dos_log_.err;
+    for (const refusal_case& r : refusal_cases()) {
+      SCOPED_TRACE("case " + r.id + ", header name " + r.header);
+      const outcome& d = dos_[r.id];
+      EXPECT_EQ(d.status, "4\r\n");
+      EXPECT_EQ(d.out, "Working with IN.ZEF\r\n");
+      EXPECT_EQ(d.err, r.header + ": " + r.why + "\r\n");
+      EXPECT_EQ(d.files, (std::map<std::string, std::string>{
+                             {"IN.ZEF", reference_section(r.header, "lost")}}));
+    }
+    // Nothing reached the top of the drive, and the decoder is whole.
+    fs::path c_drive = fs::path(*root_ / "c");
+    EXPECT_EQ(files_in(c_drive, false).count("X.BIN"), 0u);
+    EXPECT_EQ(read_file((c_drive / "ZEFUNPAC.COM").string()),
+              read_file((fs::path(DOS_BUILD) / "ZEFUNPAC.COM").string()));
+  }
+
   static std::string dosbox_, mtools_, disk_log_;
   static bool disk_ok_;
   static temp_dir* root_;
@@ -443,6 +500,10 @@ TEST_F(DosTable, EncoderMatchesPosixBuild) {
 
 TEST_F(DosTable, DecoderMatchesPosixBuild) {
   check(decoder_cases());
+}
+
+TEST_F(DosTable, DecoderRefusesNamesDosWouldMisuse) {
+  check_refusals();
 }
 
 } // namespace

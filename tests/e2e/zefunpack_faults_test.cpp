@@ -37,13 +37,35 @@ void lay_out(const temp_dir& d) {
   mkdir((d / "ro").c_str(), 0555);
   write_file(d / "locked.bin", "kept as it was");
   chmod((d / "locked.bin").c_str(), 0444);
+  // Things at a header's name that are not regular files, and names that
+  // lead out of the directory and back into it, so that a write through
+  // any of them would show in the snapshot.
+  write_file(d / "target.txt", "the link's target");
+  symlink("target.txt", (d / "link").c_str());
+  symlink("nowhere", (d / "dangling").c_str());
+  symlink("sub", (d / "subdir.lnk").c_str());
+  mkfifo((d / "fifo").c_str(), 0644);
+  write_file(d / "link.zef", reference_section("link", "lost"));
+  write_file(d / "dangling.zef", reference_section("dangling", "lost"));
+  write_file(d / "fifo.zef", reference_section("fifo", "lost"));
+  write_file(d / "abs.zef", reference_section(d / "abs.bin", "lost"));
+  std::string here = d.path.substr(d.path.rfind('/') + 1);
+  write_file(d / "up.zef", reference_section("../" + here + "/up.bin", "lost"));
+  write_file(d / "insub.zef", reference_section("sub/in.bin", "in sub"));
+  write_file(d / "vialink.zef", reference_section("subdir.lnk/via.bin", "via link"));
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+    s.replace(at, from.size(), to);
+  return s;
 }
 
 struct fault_case {
   std::vector<std::string> args;
   std::string stdin_from; // a path in the directory for standard input
   int status;
-  std::string out, err;
+  std::string out, err; // in err "$DIR" stands for the directory, "$BASE" for its last component
   std::map<std::string, std::string> created; // the only change allowed
 };
 
@@ -60,23 +82,25 @@ void run_table(const std::vector<fault_case>& cases, bool unprivileged) {
     run_result r = run_program(prog, k.args, opt);
     EXPECT_EQ(r.status, k.status) << what;
     EXPECT_EQ(r.out, k.out) << what;
-    EXPECT_EQ(r.err, k.err) << what;
+    std::string base = d.path.substr(d.path.rfind('/') + 1);
+    EXPECT_EQ(r.err, replace_all(replace_all(k.err, "$DIR", d.path), "$BASE", base)) << what;
     EXPECT_EQ(snapshot(d.path), want) << what;
   }
 }
 
 const std::string working = "Working with ";
 
+// Files that were not made give status 4; the run goes on with the next input.
 TEST(ZefunpackFaults, OutputsThatCannotBeCreatedAndUnreadableInput) {
   run_table({{{"nodir.zef", "good.zef"},
               "",
-              0,
+              4,
               working + "nodir.zef\n" + working + "good.zef\n",
               "no/dir/x: No such file or directory\n",
               {{"good.bin", "fine"}}},
              {{"isdir.zef", "good.zef"},
               "",
-              0,
+              4,
               working + "isdir.zef\n" + working + "good.zef\n",
               "sub: Is a directory\n",
               {{"good.bin", "fine"}}},
@@ -85,17 +109,44 @@ TEST(ZefunpackFaults, OutputsThatCannotBeCreatedAndUnreadableInput) {
             false);
 }
 
+// Links (also dangling ones) and FIFOs at a header's name are neither
+// followed nor opened: their targets stay as they were, and a FIFO without
+// a reader does not hang the run. Absolute names and ".." are refused even
+// when they lead back into the directory. Relative names under directories
+// decode, through a link among those directories too.
+TEST(ZefunpackFaults, NamesNotMadeAndNamesMade) {
+  auto not_made = [](const std::string& zef, const std::string& err) {
+    return fault_case{
+        {zef, "good.zef"},     "", 4, working + zef + "\n" + working + "good.zef\n", err,
+        {{"good.bin", "fine"}}};
+  };
+  run_table(
+      {not_made("link.zef", "link: Not a regular file\n"),
+       not_made("dangling.zef", "dangling: Not a regular file\n"),
+       not_made("fifo.zef", "fifo: Not a regular file\n"),
+       not_made("abs.zef", "$DIR/abs.bin: Name leads outside the current directory\n"),
+       {{"up.zef"},
+        "",
+        4,
+        working + "up.zef\n",
+        "../$BASE/up.bin: Name leads outside the current directory\n",
+        {}},
+       {{}, "insub.zef", 0, "", "", {{"sub/in.bin", "in sub"}}},
+       {{"vialink.zef"}, "", 0, working + "vialink.zef\n", "", {{"sub/via.bin", "via link"}}}},
+      false);
+}
+
 TEST(ZefunpackFaults, PermissionsAsUnprivilegedUser) {
   if (std::string why = why_not_as_nobody(prog); !why.empty()) GTEST_SKIP() << why;
   run_table({{{"rodir.zef", "good.zef"},
               "",
-              0,
+              4,
               working + "rodir.zef\n" + working + "good.zef\n",
               "ro/x: Permission denied\n",
               {{"good.bin", "fine"}}},
              {{"locked.zef", "good.zef"},
               "",
-              0,
+              4,
               working + "locked.zef\n" + working + "good.zef\n",
               "locked.bin: Permission denied\n",
               {{"good.bin", "fine"}}},

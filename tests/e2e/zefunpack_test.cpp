@@ -128,6 +128,42 @@ TEST(Zefunpack, TrailerCheck) {
   }
 }
 
+// A line that is exactly "end" where a data line may stand ends the data and
+// is the trailer: a section whose zero-count line was lost in transit loses
+// no byte and gains no garbage from the "end" line or the mail after it.
+TEST(Zefunpack, LostZeroCountLine) {
+  std::string data = random_bytes(4000, 3);
+  std::string clean = reference_section("f", data);
+  std::string crlf = replace_all(clean, "\r\n`\r\nend\r\n", "\r\nend\r\n-- \r\nsig\r\n");
+  ASSERT_NE(crlf, clean);
+  std::string lf = replace_all(crlf, "\r\n", "\n");
+  struct {
+    const char* what;
+    std::string text, err;
+  } cases[] = {
+      {"CR LF", crlf, ""},
+      {"LF", lf, ""},
+      {"an empty line where the zero-count line was", replace_all(lf, "\nend\n", "\n\nend\n"), ""},
+      {"the last line, without its line feed", lf.substr(0, lf.find("\nend\n") + 4),
+       "No end line\n"},
+  };
+  for (auto& k : cases) {
+    temp_dir d;
+    run_result r = unpack_stdin(d, k.text);
+    EXPECT_EQ(r.status, 0) << k.what;
+    EXPECT_EQ(r.out, "") << k.what;
+    EXPECT_EQ(r.err, k.err) << k.what;
+    EXPECT_EQ(read_file(d / "f"), data) << k.what;
+  }
+  // Only the whole line "end": "ends" and "end " are data lines as before.
+  for (std::string line : {"ends", "end "}) {
+    temp_dir d;
+    run_result r = unpack_stdin(d, "begin 644 f\n" + line + "\n`\nend\n");
+    EXPECT_EQ(r.err, "") << line;
+    EXPECT_EQ(read_file(d / "f").size(), 5u) << line;
+  }
+}
+
 TEST(Zefunpack, InputEndingEarly) {
   struct {
     std::string text, file;
@@ -255,10 +291,10 @@ TEST(Zefunpack, LongNamesAreReportedNotCut) {
   std::string too_long_for_buffer(5000, 'p');
   temp_dir d;
   run_result r = unpack_stdin(d, "begin 644 " + too_long_for_system + "\n#86)C\n`\nend\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err, too_long_for_system + ": File name too long\n");
   r = unpack_stdin(d, "begin 644 " + too_long_for_buffer + "\n#86)C\n`\nend\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err, too_long_for_buffer.substr(0, 4095) + ": File name too long\n");
   EXPECT_TRUE(files_in(d.path).empty());
 }
@@ -328,7 +364,7 @@ TEST(Zefunpack, ProblemsInOneInputDoNotStopTheNext) {
   write_file(d / "3.txt", "begin 644 nodir/x\n#86)C\n`\nend\n");
   write_file(d / "4.txt", reference_section("good", "fine"));
   run_result r = run_program(prog, {"*.txt"}, {.cwd = d.path});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 4); // 3.txt: its file was not made
   EXPECT_EQ(r.out, "Working with 1.txt\nWorking with 2.txt\nShort file\n"
                    "Working with 3.txt\nWorking with 4.txt\n");
   EXPECT_EQ(r.err, "No begin line\nNo end line\nnodir/x: No such file or directory\n");
@@ -336,14 +372,69 @@ TEST(Zefunpack, ProblemsInOneInputDoNotStopTheNext) {
 }
 
 TEST(Zefunpack, WriteErrorsSetStatusFourAndTheRunGoesOn) {
+  // Files may grow to 1000 bytes: writing the decoded file fails with EFBIG
+  // when it is closed; the messages stay far below the limit.
   temp_dir d;
-  write_file(d / "1.zef", reference_section("/dev/full", random_bytes(1000, 1)));
+  write_file(d / "1.zef", reference_section("big.bin", random_bytes(5000, 1)));
   write_file(d / "2.zef", reference_section("ok.bin", "ok"));
-  run_result r = run_program(prog, {"1.zef", "2.zef"}, {.cwd = d.path});
+  run_result r = run_program(prog, {"1.zef", "2.zef"}, {.cwd = d.path, .file_size_limit = 1000});
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, "Working with 1.zef\nWorking with 2.zef\n");
-  EXPECT_EQ(r.err, "/dev/full: No space left on device\n");
+  EXPECT_EQ(r.err, "big.bin: File too large\n");
+  EXPECT_EQ(read_file(d / "big.bin"), random_bytes(5000, 1).substr(0, 1000));
   EXPECT_EQ(read_file(d / "ok.bin"), "ok");
+}
+
+// A header name is the sender's: names that leave the current directory or
+// hold control characters are refused, nothing is created, the run goes on
+// and ends with status 4. Each name is shown with its control bytes as "?".
+TEST(Zefunpack, RefusedNames) {
+  struct {
+    std::string name, err;
+  } cases[] = {
+      {"/dev/full", "/dev/full: Name leads outside the current directory\n"},
+      {"/tmp/x.bin", "/tmp/x.bin: Name leads outside the current directory\n"},
+      {"../up.bin", "../up.bin: Name leads outside the current directory\n"},
+      {"..", "..: Name leads outside the current directory\n"},
+      {"sub/../../up.bin", "sub/../../up.bin: Name leads outside the current directory\n"},
+      {"sub/..", "sub/..: Name leads outside the current directory\n"},
+      {"a\x1b[2Jb", "a?[2Jb: Name holds control characters\n"},
+      {"bell\x07\x7f", "bell??: Name holds control characters\n"},
+  };
+  for (auto& k : cases) {
+    temp_dir d;
+    std::filesystem::create_directory(d / "sub");
+    write_file(d / "1.zef", reference_section(k.name, "lost"));
+    write_file(d / "2.zef", reference_section("ok.bin", "ok"));
+    run_result r = run_program(prog, {"1.zef", "2.zef"}, {.cwd = d.path});
+    EXPECT_EQ(r.status, 4) << k.name;
+    EXPECT_EQ(r.out, "Working with 1.zef\nWorking with 2.zef\n") << k.name;
+    EXPECT_EQ(r.err, k.err) << k.name;
+    EXPECT_EQ(files_in(d.path), (std::vector<std::string>{"1.zef", "2.zef", "ok.bin", "sub"}))
+        << k.name;
+    EXPECT_TRUE(files_in(d / "sub").empty()) << k.name;
+  }
+  // Names that stay inside are decoded: dots that are no "..", a directory.
+  for (std::string name : {"sub/x.bin", "./x.bin", "...", "..x", "x..", "sub/./x.bin"}) {
+    temp_dir d;
+    std::filesystem::create_directory(d / "sub");
+    run_result r = unpack_stdin(d, reference_section(name, "kept"));
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_EQ(r.err, "") << name;
+    EXPECT_EQ(read_file(d / name), "kept") << name;
+  }
+}
+
+// Names of inputs are data too: a matched file whose name holds a line feed
+// and an escape sequence is shown with "?" in "Working with" and in reports.
+TEST(Zefunpack, ControlBytesOfInputNamesShownAsQuestionMarks) {
+  temp_dir d;
+  std::string odd = "a\nb\x1b]0;title\x07.zef";
+  write_file(d / odd, "begin 644 nodir/x\n#86)C\n`\nend\n");
+  run_result r = run_program(prog, {"a*.zef", "c\x1b[1m"}, {.cwd = d.path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Working with a?b?]0;title?.zef\n");
+  EXPECT_EQ(r.err, "nodir/x: No such file or directory\nc?[1m: No such file or directory\n");
 }
 
 TEST(Zefunpack, NeverTruncatesItsOwnInput) {
@@ -355,11 +446,12 @@ TEST(Zefunpack, NeverTruncatesItsOwnInput) {
   symlink("via.zef", (d / "alias").c_str());
 
   run_result r = run_program(prog, {"self.zef"}, {.cwd = d.path});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err, "self.zef: input and output are the same file\n");
   EXPECT_EQ(read_file(d / "self.zef"), self);
 
   r = run_program(prog, {}, {.cwd = d.path, .stdin_path = d / "self.zef"});
+  EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err, "self.zef: input and output are the same file\n");
   EXPECT_EQ(read_file(d / "self.zef"), self);
 

@@ -1,5 +1,6 @@
 #include "run_program.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -146,6 +147,12 @@ running_program* start_program(const std::string& exe, const std::vector<std::st
     dup2(err, 2);
     if (!opt.cwd.empty() && chdir(opt.cwd.c_str()) != 0) _exit(125);
     if (opt.as_nobody && !drop_privileges(ids.uid, ids.gid)) _exit(125);
+    if (opt.file_size_limit >= 0) {
+      struct rlimit lim {
+        rlim_t(opt.file_size_limit), rlim_t(opt.file_size_limit)
+      };
+      if (setrlimit(RLIMIT_FSIZE, &lim) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) _exit(125);
+    }
     execve(exe.c_str(), argv.data(), envp.data());
     _exit(126);
   }
@@ -195,7 +202,15 @@ std::map<std::string, std::string> snapshot(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (auto& e : fs::recursive_directory_iterator(dir)) {
     std::string rel = fs::relative(e.path(), dir).string();
-    files[rel] = e.is_directory() ? "<dir>" : read_file(e.path().string());
+    fs::file_status st = e.symlink_status();
+    if (fs::is_symlink(st))
+      files[rel] = "<link to " + fs::read_symlink(e.path()).string() + ">";
+    else if (fs::is_directory(st))
+      files[rel] = "<dir>";
+    else if (fs::is_regular_file(st))
+      files[rel] = read_file(e.path().string());
+    else
+      files[rel] = "<special>";
   }
   return files;
 }

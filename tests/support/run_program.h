@@ -13,14 +13,16 @@ struct run_result {
 };
 
 struct run_options {
-  std::string cwd;         // working directory; empty: the test's own
-  std::string stdin_data;  // fed to standard input
-  std::string stdin_path;  // or: standard input opened from this path
-  std::string stdout_path; // standard output to this path instead of captured
-  std::string argv0;       // zeroth argument; empty: the program path
-  int stdin_fd = -1;       // or: standard input from this descriptor (the caller's)
-  int stdout_fd = -1;      // or: standard output to this descriptor (the caller's)
-  bool as_nobody = false;  // run as the unprivileged user nobody
+  std::string cwd;           // working directory; empty: the test's own
+  std::string stdin_data;    // fed to standard input
+  std::string stdin_path;    // or: standard input opened from this path
+  std::string stdout_path;   // standard output to this path instead of captured
+  std::string argv0;         // zeroth argument; empty: the program path
+  int stdin_fd = -1;         // or: standard input from this descriptor (the caller's)
+  int stdout_fd = -1;        // or: standard output to this descriptor (the caller's)
+  bool as_nobody = false;    // run as the unprivileged user nobody
+  long file_size_limit = -1; // bytes any file may grow to (RLIMIT_FSIZE, SIGXFSZ ignored:
+                             // a write past it fails with EFBIG); -1: no limit
 };
 
 // Runs the program and waits for it. A sanitizer report from the program
@@ -53,8 +55,10 @@ struct temp_dir {
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
-// Every file and directory below dir, by relative path: a file's content, or
-// "<dir>" for a directory. Lets a test show that nothing else was touched.
+// Every file and directory below dir, by relative path: a file's content,
+// "<dir>" for a directory, "<link to TARGET>" for a symbolic link (never
+// followed), "<special>" for a FIFO, socket or device (never opened). Lets a
+// test show that nothing else was touched.
 std::map<std::string, std::string> snapshot(const std::string& dir);
 // Deterministic pseudo-random bytes.
 std::string random_bytes(size_t n, unsigned seed);

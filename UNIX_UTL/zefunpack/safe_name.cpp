@@ -1,0 +1,85 @@
+#include "safe_name.h"
+
+#include <cstddef>
+
+#include "stream.h"
+
+namespace {
+
+bool is_separator(char c) {
+  return c == '/' || (dos_names && c == '\\');
+}
+
+bool is_control(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7F;
+}
+
+// Absolute, on a drive, or climbing out through a ".." component.
+bool leads_outside(const char* name) {
+  if (is_separator(name[0])) return true;
+  const char* component = name;
+  for (const char* p = name;; ++p) {
+    if (dos_names && *p == ':') return true;
+    if (*p && !is_separator(*p)) continue;
+    if (p - component == 2 && component[0] == '.' && component[1] == '.') return true;
+    if (!*p) return false;
+    component = p + 1;
+  }
+}
+
+bool holds_control_chars(const char* name) {
+  for (const char* p = name; *p; ++p)
+    if (is_control(*p)) return true;
+  return false;
+}
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+// The len characters at s are word, in any case.
+bool same_word(const char* s, size_t len, const char* word) {
+  size_t k = 0;
+  for (; k < len && word[k]; ++k)
+    if (upper(s[k]) != word[k]) return false;
+  return k == len && !word[k];
+}
+
+// The system opens the last component as a device when its part before the
+// first "." is a device name: CON, con.txt and SUB\CON.H all reach the
+// console.
+bool names_a_device(const char* name) {
+  const char* last = name;
+  for (const char* p = name; *p; ++p)
+    if (is_separator(*p)) last = p + 1;
+  size_t len = 0;
+  while (last[len] && last[len] != '.')
+    ++len;
+  static constexpr const char* fixed[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
+  for (const char* device : fixed)
+    if (same_word(last, len, device)) return true;
+  // COM1-COM9 and LPT1-LPT9.
+  if (len == 4 && (same_word(last, 3, "COM") || same_word(last, 3, "LPT")) && last[3] >= '1' &&
+      last[3] <= '9')
+    return true;
+  // Console input and output under their own names, where the system has them.
+  return console_device_names &&
+         (same_word(last, len, "CONIN$") || same_word(last, len, "CONOUT$"));
+}
+
+bool holds_wildcards(const char* name) {
+  for (const char* p = name; *p; ++p)
+    if (*p == '*' || *p == '?') return true;
+  return false;
+}
+
+} // namespace
+
+int check_header_name(const char* name) {
+  if (leads_outside(name)) return refuse_outside_dir;
+  if (holds_control_chars(name)) return refuse_control_chars;
+  if (dos_names && names_a_device(name)) return refuse_device;
+  if (dos_names && holds_wildcards(name)) return refuse_wildcards;
+  return 0;
+}
