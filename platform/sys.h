@@ -18,4 +18,9 @@ int sys_write(int handle, const void* src, size_t n, size_t* done);
 
 const char* sys_error_text(int err);
 bool sys_same_file(int handle, const char* path);
+// True when both handles are open on one and the same regular file (devices
+// and pipes never count: reading and writing them does not feed back).
+bool sys_same_regular_file(int a, int b);
+// True when the handle reads from a person at a keyboard.
+bool sys_is_terminal(int handle);
 [[noreturn]] void sys_exit(int status);

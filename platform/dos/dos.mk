@@ -9,7 +9,9 @@ DOS_CXX ?= g++
 OUT ?= build/dos
 OBJ := $(OUT)/obj
 
-DOS_FLAGS := -m16 -march=i386 -Os -std=c++20 -ffreestanding -fno-exceptions -fno-rtti \
+# The version "--version" prints, as project() in CMakeLists.txt sets it.
+VERSION := $(shell sed -n '/^project/s/.* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+DOS_FLAGS := -DZEF_VERSION='"$(VERSION)"' -m16 -march=i386 -Os -std=c++20 -ffreestanding -fno-exceptions -fno-rtti \
   -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector \
   -fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections \
   -mpreferred-stack-boundary=2 --param=min-pagesize=0 \

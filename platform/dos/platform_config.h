@@ -12,3 +12,5 @@ constexpr int stream_slots = 5;
 constexpr bool console_is_text = true;
 // Longest path DOS accepts (drive, directory, name), terminating zero included.
 constexpr size_t path_max = 128;
+// The keys that end input typed at the terminal.
+constexpr char end_of_input_keys[] = "Ctrl-Z then Enter";

@@ -8,3 +8,5 @@ constexpr size_t stream_buffer_size = 256;
 constexpr int stream_slots = 5;
 constexpr bool console_is_text = false;
 constexpr size_t path_max = 4096;
+// The keys that end input typed at the terminal.
+constexpr char end_of_input_keys[] = "Ctrl-D";

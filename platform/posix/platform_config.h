@@ -11,3 +11,5 @@ constexpr int stream_slots = 5;
 constexpr bool console_is_text = false;
 // Longest path the system accepts, terminating zero included.
 constexpr size_t path_max = 4096;
+// The keys that end input typed at the terminal.
+constexpr char end_of_input_keys[] = "Ctrl-D";

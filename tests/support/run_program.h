@@ -21,6 +21,7 @@ struct run_options {
   int stdin_fd = -1;       // or: standard input from this descriptor (the caller's)
   int stdout_fd = -1;      // or: standard output to this descriptor (the caller's)
   bool as_nobody = false;  // run as the unprivileged user nobody
+  unsigned closed_std = 0; // standard descriptors left closed: bit k for descriptor k
 };
 
 // Runs the program and waits for it. A sanitizer report from the program
