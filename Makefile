@@ -24,7 +24,9 @@ fuzz-build:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 
-check: release debug fuzz-build
+check:
+	sh scripts/need-packages.sh build check
+	$(MAKE) release debug fuzz-build
 	ctest --preset release -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
 	ctest --preset fuzz -j $(JOBS)
@@ -36,7 +38,9 @@ fuzz: fuzz-build
 bench: release
 	bench/run build/release
 
-demo: release
+demo:
+	sh scripts/need-packages.sh build
+	$(MAKE) release
 	sh scripts/demo.sh build/release
 
 # `make dos` builds the real-mode MS-DOS programs in build/dos with the

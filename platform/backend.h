@@ -25,6 +25,7 @@
 //                              DOS device names and "*", "?" are refused in
 //                              names taken from the data
 //   bool console_device_names  CONIN$ and CONOUT$ are devices too (Windows)
+//   char end_of_input_keys[]   the keys that end input typed at a terminal
 #include "platform_config.h"
 
 // The directory-search record, find_t, in the backend's find_record.h: at
@@ -78,5 +79,10 @@ int sys_write(int handle, const void* src, size_t n, size_t* done);
 const char* sys_error_text(int err);
 // True when path names the file open as handle (through any path or link).
 bool sys_same_file(int handle, const char* path);
+// True when both handles are open on one and the same regular file (devices
+// and pipes never count: reading and writing them does not feed back).
+bool sys_same_regular_file(int a, int b);
+// True when the handle reads from a person at a keyboard.
+bool sys_is_terminal(int handle);
 // Ends the process with the status; the stream layer has flushed.
 [[noreturn]] void sys_exit(int status);

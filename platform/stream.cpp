@@ -18,6 +18,8 @@ struct stream {
   size_t pos;       // reading: next byte
   size_t len;       // reading: end of valid bytes; writing: bytes held
   unsigned char* buf;
+  const char* fatal_name; // writing: a write error ends the program, naming it
+  int fatal_status;
 };
 
 namespace {
@@ -32,7 +34,8 @@ stream* claim(int handle, stream_mode mode, bool writing) {
     stream* s = &slots[k];
     if (s->in_use) continue;
     bool text = mode == stream_text || (mode == stream_console && console_is_text);
-    *s = stream{handle, true, writing, text, mode == stream_console, false, 0, 0, 0, 0, buffers[k]};
+    *s = stream{handle, true,       writing, text, mode == stream_console, false, 0, 0, 0,
+                0,      buffers[k], nullptr, 0};
     return s;
   }
   return nullptr; // more streams than the programs ever open at once
@@ -91,6 +94,12 @@ void drain(stream* s) {
     at += done;
   }
   s->len = 0; // after an error the rest is dropped; the error is kept
+  if (s->error && s->fatal_name) {
+    const char* name = s->fatal_name;
+    s->fatal_name = nullptr; // exit_program drains it once more
+    report_error(name, s->error);
+    exit_program(s->fatal_status);
+  }
 }
 
 void write_plain(stream* s, const unsigned char* src, size_t n) {
@@ -297,8 +306,30 @@ bool same_file(stream* s, const char* path) {
   return sys_same_file(s->handle, path);
 }
 
+bool same_regular_file(stream* a, stream* b) {
+  return sys_same_regular_file(a->handle, b->handle);
+}
+
+bool is_terminal(stream* s) {
+  return sys_is_terminal(s->handle);
+}
+
+void exit_on_write_error(stream* s, const char* name, int status) {
+  s->fatal_name = name;
+  s->fatal_status = status;
+  if (s->error) drain(s);
+}
+
+// Every slot is given back, so that a backend that runs main more than once
+// in one process (the in-memory one) starts each run with all of them.
 void exit_program(int status) {
   for (stream& s : slots)
     if (s.in_use && s.writing) drain(&s);
+  for (stream& s : slots) {
+    if (s.in_use && s.handle > 2) sys_close(s.handle);
+    s.in_use = false;
+  }
+  for (stream*& std : std_streams)
+    std = nullptr;
   sys_exit(status);
 }

@@ -92,6 +92,17 @@ void put_name(stream* s, const char* name);
 // True when path names the file that s is reading or writing (same file
 // through another path or link included).
 bool same_file(stream* s, const char* path);
+// True when a and b are open on the same regular file, so that what is
+// written to one would be read back from the other.
+bool same_regular_file(stream* a, stream* b);
+// True when s reads from a terminal (a person typing).
+bool is_terminal(stream* s);
 
-// Flushes every open stream and ends the program with the status.
+// From now on the first write error on s ends the program at once: "name:
+// system text" on standard error and exit_program(status). A writer that
+// cannot keep its output should not go on reading and working for nothing.
+void exit_on_write_error(stream* s, const char* name, int status);
+
+// Flushes every open stream, closes the files and ends the program with the
+// status.
 [[noreturn]] void exit_program(int status);

@@ -9,6 +9,8 @@
 #include "group.h"
 #include "help_switch.h"
 #include "lines.h"
+#include "platform_config.h"
+#include "remote_name.h"
 #include "section.h"
 #include "sixbit.h"
 #include "stream.h"
@@ -76,6 +78,12 @@ void encode(stream* in, stream* out) {
   }
 }
 
+void say(const char* a, const char* b) {
+  stream* e = std_err();
+  put_name(e, a);
+  put_str(e, b);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -88,12 +96,19 @@ int main(int argc, char** argv) {
     put_help(std_out(stream_console), prog);
     exit_program(0);
   }
+  if (is_version_switch(argv[1])) {
+    put_str(std_out(stream_console), "zefpack " ZEF_VERSION "\n");
+    exit_program(0);
+  }
 
   stream *in, *out;
-  const char *in_name = "stdin", *out_name = "stdout", *name = argv[1];
+  const char *in_name = "stdin", *out_name = "stdout", *name = argv[argc == 4 ? 2 : 1];
+  if (!is_remote_name_ok(name)) {
+    put_str(std_err(), "remotefile may not be empty or hold white space or control characters\n");
+    exit_program(2);
+  }
   if (argc == 4) {
     in_name = argv[1];
-    name = argv[2];
     out_name = argv[3];
     in = open_read(in_name, stream_raw);
     if (!in) {
@@ -102,9 +117,7 @@ int main(int argc, char** argv) {
     }
     // Creating the output would truncate the input before it is read.
     if (same_file(in, out_name)) {
-      stream* e = std_err();
-      put_name(e, out_name);
-      put_str(e, ": input and output are the same file\n");
+      say(out_name, ": input and output are the same file\n");
       close_stream(in);
       exit_program(4);
     }
@@ -117,7 +130,21 @@ int main(int argc, char** argv) {
   } else {
     in = std_in(stream_raw);
     out = std_out(stream_text);
+    // Appending the section to the file being read would feed it back
+    // into the input without end.
+    if (same_regular_file(in, out)) {
+      say(out_name, ": input and output are the same file\n");
+      exit_program(4);
+    }
+    // A person who typed the name of a file alone would otherwise wait in
+    // silence for input they did not mean to give.
+    if (is_terminal(in)) {
+      say("Reading standard input; end it with ", end_of_input_keys);
+      put_str(std_err(), "\n");
+    }
   }
+  // Once the output has failed, reading on would only waste time.
+  exit_on_write_error(out, out_name, 4);
 
   put_str(out, header_start);
   put_octal(out, header_mode);

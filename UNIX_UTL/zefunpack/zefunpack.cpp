@@ -66,6 +66,10 @@ int main(int argc, char** argv) {
     put_help(std_out(stream_console), prog);
     exit_program(0);
   }
+  if (argc == 2 && is_version_switch(argv[1])) {
+    put_str(std_out(stream_console), "zefunpack " ZEF_VERSION "\n");
+    exit_program(0);
+  }
 
   int status = 0;
   if (argc < 2) {

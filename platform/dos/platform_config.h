@@ -19,3 +19,5 @@ constexpr size_t path_max = 128;
 constexpr bool dos_names = true;
 // CONIN$ and CONOUT$ are devices only where the system has them as such.
 constexpr bool console_device_names = false;
+// The keys that end input typed at the terminal.
+constexpr char end_of_input_keys[] = "Ctrl-Z then Enter";

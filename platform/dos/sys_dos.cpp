@@ -145,6 +145,20 @@ bool sys_same_file(int handle, const char* path) {
   return false;
 }
 
+// DOS cannot tell which file lies behind a handle it did not open for us:
+// standard input and output redirected to one file go unnoticed.
+bool sys_same_regular_file(int, int) {
+  return false;
+}
+
+// IOCTL "get device information": bit 7 set for a device, bit 0 for the
+// console's input.
+bool sys_is_terminal(int handle) {
+  dos_regs r{0x4400, uint32_t(handle), 0, 0, 0, 0};
+  if (int21(r)) return false;
+  return (r.dx & 0x81) == 0x81;
+}
+
 void sys_exit(int status) {
   dos_regs r{0x4C00 | (uint32_t(status) & 0xFF), 0, 0, 0, 0, 0};
   int21(r);

@@ -13,3 +13,5 @@ constexpr size_t path_max = 4096;
 // starts with it is absolute. Other systems' device names mean nothing here.
 constexpr bool dos_names = false;
 constexpr bool console_device_names = false;
+// The keys that end input typed at the terminal.
+constexpr char end_of_input_keys[] = "Ctrl-D";

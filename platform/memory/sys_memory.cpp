@@ -177,6 +177,15 @@ bool sys_same_file(int handle, const char* path) {
   return valid(handle) && handle >= 3 && handles[size_t(handle)].name == path;
 }
 
+// Memory files are never shared by two handles, nor typed by a person.
+bool sys_same_regular_file(int, int) {
+  return false;
+}
+
+bool sys_is_terminal(int) {
+  return false;
+}
+
 void sys_exit(int status) {
   if (!exit_target) std::abort();
   exit_status = status;

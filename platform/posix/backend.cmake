@@ -1,6 +1,9 @@
 # POSIX backend: native programs, and the host for the tests, benchmarks,
 # fuzz targets and packages of every backend.
-set(zef_backend_sources platform/posix/sys_posix.cpp platform/posix/find_posix.cpp)
+set(zef_backend_sources
+  platform/posix/sys_posix.cpp
+  platform/posix/find_posix.cpp
+  platform/name_list.cpp)
 set(zef_backend_hosted ON)
 set(zef_library_type STATIC)
 # Freestanding code (programs, format/, the stream layer) may still use the

@@ -1,9 +1,9 @@
 // Directory search on POSIX. "*" matches any run of characters (none too),
 // "?" exactly one, every other character itself, case-sensitively; wildcards
 // count only in the last component. Matches are regular files (or links to
-// one), dot files included, and come in byte order of their names: each call
-// looks for the smallest matching name after the last one returned, so the
-// search needs no memory beyond the record.
+// one), dot files included, and come in byte order of their names. The
+// directory is read once, when the search starts; the matching names are
+// kept in a list on the heap until the last one has been handed out.
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -58,44 +58,64 @@ bool stat_entry(const find_t* rec, const char* name, struct stat* st) {
   return stat(path, st) == 0 && S_ISREG(st->st_mode);
 }
 
-// The smallest matching name greater than after (any name when after is
-// null); 0 when one is found, else an error code.
-unsigned search(find_t* rec, const char* after) {
-  DIR* d = opendir(rec->dir[0] ? rec->dir : ".");
-  if (!d) return unsigned(errno);
-  char best[find_name_max] = "";
-  bool found = false;
-  struct stat best_st {};
-  while (const dirent* e = readdir(d)) {
-    const char* nm = e->d_name;
-    if (std::strlen(nm) >= find_name_max || !wild_match(rec->pattern, nm)) continue;
-    if (after && std::strcmp(nm, after) <= 0) continue;
-    if (found && std::strcmp(nm, best) >= 0) continue;
+// Hands out the next listed name that is still a regular file (a name may
+// have gone, or become something else, since the listing); ENOENT after the
+// last, when the list is freed.
+unsigned serve_next(find_t* rec) {
+  while (const char* nm = name_list_next(&rec->matches)) {
     struct stat st;
     if (!stat_entry(rec, nm, &st)) continue;
-    std::strcpy(best, nm);
-    best_st = st;
-    found = true;
+    fill(rec, nm, st);
+    return 0;
+  }
+  name_list_free(&rec->matches);
+  return ENOENT;
+}
+
+// Lists every entry of the directory whose name fits the pattern, once, and
+// sorts the list. Entries the directory itself marks as directories are left
+// out at once; the rest are checked as they are served.
+unsigned list_matches(find_t* rec, const char* pattern) {
+  DIR* d = opendir(rec->dir[0] ? rec->dir : ".");
+  if (!d) return unsigned(errno);
+  unsigned err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(d);
+    if (!e) {
+      err = unsigned(errno);
+      break;
+    }
+    size_t len = std::strlen(e->d_name);
+    if (len >= find_name_max || e->d_type == DT_DIR || !wild_match(pattern, e->d_name)) continue;
+    if (!name_list_add(&rec->matches, e->d_name, len)) {
+      err = ENOMEM;
+      break;
+    }
   }
   closedir(d);
-  if (!found) return ENOENT;
-  fill(rec, best, best_st);
-  return 0;
+  if (err) {
+    name_list_free(&rec->matches);
+    return err;
+  }
+  name_list_sort(&rec->matches);
+  return serve_next(rec);
 }
 
 } // namespace
 
+// The record may hold anything on the first call: a search that the caller
+// left before its end keeps its list until the program ends.
 unsigned _dos_findfirst(const char* pattern, unsigned attrib, find_t* rec) {
   (void)attrib; // plain files of every kind are what the mask asks for
+  rec->matches = name_list{};
   const char* slash = std::strrchr(pattern, '/');
   const char* last = slash ? slash + 1 : pattern;
   size_t dir_len = size_t(last - pattern);
   if (dir_len >= path_max || std::strlen(last) >= find_name_max) return ENAMETOOLONG;
   std::memcpy(rec->dir, pattern, dir_len);
   rec->dir[dir_len] = '\0';
-  std::strcpy(rec->pattern, last);
-  rec->single = !has_wildcard(last);
-  if (!rec->single) return search(rec, nullptr);
+  if (has_wildcard(last)) return list_matches(rec, last);
 
   // A plain name is its own only match: any file that is not a directory.
   struct stat st;
@@ -106,7 +126,7 @@ unsigned _dos_findfirst(const char* pattern, unsigned attrib, find_t* rec) {
 }
 
 unsigned _dos_findnext(find_t* rec) {
-  return rec->single ? ENOENT : search(rec, rec->name);
+  return serve_next(rec);
 }
 
 bool is_dir_separator(char c) {

@@ -8,12 +8,40 @@
 #include "backend.h"
 #include "stream.h"
 
+namespace {
+
+// A program started with standard input, output or error closed would hand
+// that descriptor to the first file it opens: a message meant for standard
+// error would land in the decoded file, a section in the input. So before
+// main, each closed one of the three is opened on the null device. When not
+// even that can be opened, nothing is safe to write anywhere: status 1.
+[[gnu::constructor, gnu::used]] void open_missing_standard_handles() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int got = open("/dev/null", O_RDWR);
+    if (got < 0) _exit(1);
+    if (got != fd) { // cannot happen while fd is the lowest free descriptor
+      if (dup2(got, fd) < 0) _exit(1);
+      close(got);
+    }
+  }
+}
+
+} // namespace
+
+// A directory opens for reading on POSIX but gives no bytes: it is refused
+// here, so that the programs learn it before they create any output.
 int sys_open_read(const char* path, int* handle) {
   int fd;
   do {
     fd = open(path, O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return EISDIR;
+  }
   *handle = fd;
   return 0;
 }
@@ -105,6 +133,16 @@ bool sys_same_file(int handle, const char* path) {
   struct stat a, b;
   if (fstat(handle, &a) != 0 || stat(path, &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool sys_same_regular_file(int a, int b) {
+  struct stat sa, sb;
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0 || !S_ISREG(sa.st_mode)) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool sys_is_terminal(int handle) {
+  return isatty(handle) == 1;
 }
 
 void sys_exit(int status) {

@@ -158,6 +158,8 @@ std::vector<dos_case> encoder_cases() {
       {"P09", "ZEFPACK", {"T"}, {{"IN.BIN", mixed}}, "IN.BIN"},
       // Help, usage and open failures.
       {"P10", "ZEFPACK", {"/?"}},
+      {"P20", "ZEFPACK", {"--help", "IN.BIN", "OUT.TXT"}, {{"IN.BIN", "abc"}}},
+      {"P21", "ZEFPACK", {"--version"}},
       {"P11", "ZEFPACK", {"-h", "IN.BIN", "OUT.TXT"}, {{"IN.BIN", "abc"}}},
       {"P12", "ZEFPACK", {"-H"}, {{"IN.BIN", "abc"}}, "IN.BIN"},
       {"P13", "ZEFPACK", {}},
@@ -259,6 +261,8 @@ std::vector<dos_case> decoder_cases() {
       {"U13", "ZEFUNPAC", {"IN.ZEF", "NONE*.ZEF", "IN.ZEF"}, {{"IN.ZEF", clean}}},
       // Help only as the only argument, and only in lower case.
       {"U14", "ZEFUNPAC", {"/?"}},
+      {"U20", "ZEFUNPAC", {"--help"}},
+      {"U21", "ZEFUNPAC", {"--version"}},
       {"U15", "ZEFUNPAC", {"-h", "IN.ZEF"}, {{"IN.ZEF", clean}}},
       {"U16", "ZEFUNPAC", {"-H"}},
       // Outputs that cannot be made: a missing directory (DOSBox calls it

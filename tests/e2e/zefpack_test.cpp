@@ -2,8 +2,15 @@
 // error, exit statuses and the files left behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <pty.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -92,6 +99,12 @@ TEST(Zefpack, CommandLineErrorsAndHelp) {
       {{"-H"}, 0, "begin 755 -H\r\n`\r\nend\r\n", ""},
       {{"/H"}, 0, "begin 755 /H\r\n`\r\nend\r\n", ""},
       {{"-help"}, 0, "begin 755 -help\r\n`\r\nend\r\n", ""},
+      {{"--help"}, 0, help, ""},
+      {{"--help", "nonexistent-in", "nonexistent-out"}, 0, help, ""},
+      {{"--help", "b"}, 2, "", usage},
+      {{"--version"}, 0, "zefpack " ZEF_VERSION "\n", ""},
+      {{"--version", "nonexistent-in", "nonexistent-out"}, 0, "zefpack " ZEF_VERSION "\n", ""},
+      {{"--Help"}, 0, "begin 755 --Help\r\n`\r\nend\r\n", ""},
   };
   for (auto& k : cases) {
     temp_dir d;
@@ -132,11 +145,114 @@ TEST(Zefpack, ReadErrorLeavesTheSectionVisiblyIncomplete) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "begin 755 x\r\n");
   EXPECT_EQ(r.err, "stdin: Is a directory\n");
+}
 
-  r = run_program(prog, {".", "x", "out"}, {.cwd = d.path});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, ".: Is a directory\n");
-  EXPECT_EQ(read_file(d / "out"), "begin 755 x\r\n");
+// Ends the program if it is still running after the given time, so that a
+// program that never stops fails the test instead of hanging it.
+run_result finish_within(running_program* p, std::chrono::seconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  siginfo_t info{};
+  while (std::chrono::steady_clock::now() < end) {
+    info.si_pid = 0;
+    if (waitid(P_PID, id_t(program_pid(p)), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid != 0)
+      return finish_program(p);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(program_pid(p), SIGKILL);
+  finish_program(p);
+  ADD_FAILURE() << "still running after " << limit.count() << " s";
+  return {};
+}
+
+TEST(Zefpack, StopsReadingAtTheFirstWriteError) {
+  run_result r = finish_within(
+      start_program(prog, {"x"}, {.stdin_path = "/dev/zero", .stdout_path = "/dev/full"}),
+      std::chrono::seconds(20));
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "stdout: No space left on device\n");
+
+  // A finite input is not read to its end either: the descriptor's offset,
+  // shared with the program, shows how far it got.
+  temp_dir d;
+  write_file(d / "big", std::string(20 << 20, 'z'));
+  for (bool named : {false, true}) {
+    int fd = open((d / "big").c_str(), O_RDONLY);
+    r = named ? run_program(prog, {"/dev/stdin", "x", "/dev/full"}, {.stdin_fd = fd})
+              : run_program(prog, {"x"}, {.stdout_path = "/dev/full", .stdin_fd = fd});
+    EXPECT_EQ(r.status, 4) << named;
+    EXPECT_LT(lseek(fd, 0, SEEK_CUR), 1 << 20) << named;
+    close(fd);
+  }
+}
+
+TEST(Zefpack, RefusesAppendingToItsOwnInput) {
+  temp_dir d;
+  std::string data = random_bytes(300000, 4); // more than a stream buffer
+  write_file(d / "f", data);
+  int in = open((d / "f").c_str(), O_RDONLY);
+  int out = open((d / "f").c_str(), O_WRONLY | O_APPEND);
+  // A program that appends without end is stopped by the file size limit
+  // it inherits, long before the disk fills.
+  struct rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  struct rlimit limit = {64 << 20, old_limit.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  running_program* p = start_program(prog, {"x"}, {.stdin_fd = in, .stdout_fd = out});
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  run_result r = finish_within(p, std::chrono::seconds(20));
+  close(in);
+  close(out);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "stdout: input and output are the same file\n");
+  EXPECT_EQ(read_file(d / "f"), data);
+
+  // One device on both sides feeds nothing back.
+  r = run_program(prog, {"x"}, {.stdin_path = "/dev/null", .stdout_path = "/dev/null"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+// A closed standard descriptor must not be handed to a file: the section
+// and the messages stay where they belong.
+TEST(Zefpack, ClosedStandardDescriptors) {
+  run_result r = run_program(prog, {"x"}, {.closed_std = 1});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "begin 755 x\r\n`\r\nend\r\n");
+  EXPECT_EQ(r.err, "");
+
+  // Standard output closed: the section goes to the null device, and a
+  // run that worked says nothing and succeeds.
+  r = run_program(prog, {"x"}, {.stdin_data = "abc", .closed_std = 2});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Zefpack, RefusedRemoteNamesWriteNothing) {
+  for (std::string name : {"", "my file", "a\nbegin 644 b", "tab\there", "cr\r", "del\x7f"}) {
+    run_result r = run_program(prog, {name}, {.stdin_data = "abc"});
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_EQ(r.out, "") << name;
+    EXPECT_EQ(r.err, "remotefile may not be empty or hold white space or control characters\n")
+        << name;
+  }
+  // Names outside ASCII are the user's to choose.
+  EXPECT_EQ(run_program(prog, {"caf\xc3\xa9"}).status, 0);
+}
+
+TEST(Zefpack, TerminalInputGetsAHint) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+    GTEST_SKIP() << "no pseudo-terminal";
+  running_program* p = start_program(prog, {"t"}, {.stdin_fd = slave});
+  close(slave);
+  std::string typed = "abc\n\x04"; // a line, then the end of input
+  EXPECT_EQ(write(master, typed.data(), typed.size()), ssize_t(typed.size()));
+  run_result r = finish_within(p, std::chrono::seconds(20));
+  close(master);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "Reading standard input; end it with Ctrl-D\n");
+  EXPECT_EQ(r.out, reference_section("t", "abc\n"));
 }
 
 TEST(Zefpack, WriteErrorIsNotSuccess) {
@@ -197,6 +313,14 @@ void expect_nothing_touched(const std::vector<fault_case>& cases, bool unprivile
 TEST(Zefpack, FailuresTouchNoOtherFile) {
   expect_nothing_touched(
       {{{"in", "x", "sub"}, 4, "sub: Is a directory\n"},
+       {{"sub", "x", "out.zef"}, 1, "sub: Is a directory\n"},
+       {{"sub", "x", "hard"}, 1, "sub: Is a directory\n"},
+       {{"in", "", "out.zef"},
+        2,
+        "remotefile may not be empty or hold white space or control characters\n"},
+       {{"in", "my file", "hard"},
+        2,
+        "remotefile may not be empty or hold white space or control characters\n"},
        {{"in", "x", "hard"}, 4, "hard: input and output are the same file\n"},
        {{"in", "x", "no/dir/out"}, 4, "no/dir/out: No such file or directory\n"}},
       false);

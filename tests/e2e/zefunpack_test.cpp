@@ -334,6 +334,8 @@ TEST(Zefunpack, ArgumentsThatMatchNothingEndTheRun) {
       {{"nodir/*.zef"}, "", "nodir/*.zef: No such file or directory\n"},
       {{"-h", "a.zef"}, "", "-h: No such file or directory\n"},
       {{"-H"}, "", "-H: No such file or directory\n"},
+      {{"--help", "a.zef"}, "", "--help: No such file or directory\n"},
+      {{"--version", "a.zef"}, "", "--version: No such file or directory\n"},
   };
   for (auto& k : cases) {
     temp_dir d;
@@ -348,12 +350,53 @@ TEST(Zefunpack, ArgumentsThatMatchNothingEndTheRun) {
   }
 }
 
-TEST(Zefunpack, HelpSwitches) {
-  for (std::string sw : {"-?", "-h", "/?", "/h"}) {
+TEST(Zefunpack, HelpAndVersionSwitches) {
+  for (std::string sw : {"-?", "-h", "/?", "/h", "--help", "--version"}) {
     run_result r = run_program(prog, {sw});
     EXPECT_EQ(r.status, 0) << sw;
-    EXPECT_EQ(r.out, help) << sw;
+    EXPECT_EQ(r.out, sw == "--version" ? "zefunpack " ZEF_VERSION "\n" : help) << sw;
     EXPECT_EQ(r.err, "") << sw;
+  }
+}
+
+// Files that a run creates are not inputs of that run: the matches are
+// those of the directory when the argument's search starts.
+TEST(Zefunpack, WildcardMatchesAreListedWhenTheSearchStarts) {
+  temp_dir d;
+  std::string inner = reference_section("c.out", "from the created file");
+  write_file(d / "a.zef", reference_section("b.zef", inner));
+  write_file(d / "c.zef", reference_section("d.out", "D"));
+  run_result r = run_program(prog, {"*.zef"}, {.cwd = d.path});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Working with a.zef\nWorking with c.zef\n");
+  EXPECT_EQ(read_file(d / "b.zef"), inner);
+  EXPECT_FALSE(file_exists(d / "c.out"));
+  EXPECT_EQ(read_file(d / "d.out"), "D");
+}
+
+// A closed standard descriptor would be handed to the decoded file, and a
+// message meant for it would land in the file. The decoded bytes must be
+// exactly the section's, whichever descriptors are closed.
+TEST(Zefunpack, ClosedStandardDescriptorsNeverTakeMessages) {
+  std::string data = random_bytes(200, 9);
+  std::string section = reference_section("out.bin", data);
+  std::string no_end = section.substr(0, section.rfind("end"));   // "No end line"
+  std::string short_file = section.substr(0, section.rfind("`")); // "Short file"
+  struct {
+    std::string text;
+    bool as_argument;
+    unsigned closed; // bit k: descriptor k
+  } cases[] = {
+      {no_end, false, 4},    {no_end, true, 4},     {no_end, true, 1 | 4}, {short_file, false, 2},
+      {short_file, true, 2}, {short_file, true, 7}, {section, true, 7},
+  };
+  for (auto& k : cases) {
+    temp_dir d;
+    write_file(d / "in.zef", k.text);
+    run_program(
+        prog, k.as_argument ? std::vector<std::string>{"in.zef"} : std::vector<std::string>{},
+        {.cwd = d.path, .stdin_path = k.as_argument ? "" : d / "in.zef", .closed_std = k.closed});
+    EXPECT_EQ(read_file(d / "out.bin"), data) << k.closed << k.as_argument;
   }
 }
 

@@ -145,6 +145,8 @@ running_program* start_program(const std::string& exe, const std::vector<std::st
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (int fd = 0; fd <= 2; ++fd)
+      if (opt.closed_std & (1u << fd)) close(fd);
     if (!opt.cwd.empty() && chdir(opt.cwd.c_str()) != 0) _exit(125);
     if (opt.as_nobody && !drop_privileges(ids.uid, ids.gid)) _exit(125);
     if (opt.file_size_limit >= 0) {

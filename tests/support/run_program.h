@@ -23,6 +23,7 @@ struct run_options {
   bool as_nobody = false;    // run as the unprivileged user nobody
   long file_size_limit = -1; // bytes any file may grow to (RLIMIT_FSIZE, SIGXFSZ ignored:
                              // a write past it fails with EFBIG); -1: no limit
+  unsigned closed_std = 0;   // standard descriptors left closed: bit k for descriptor k
 };
 
 // Runs the program and waits for it. A sanitizer report from the program
