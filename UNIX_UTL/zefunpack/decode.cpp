@@ -2,23 +2,19 @@
 
 #include <cstddef>
 
-#include "group.h"
 #include "lines.h"
 #include "sixbit.h"
 #include "stream.h"
 
 namespace {
 
-// Data characters a count of 63 asks for, the most a count character can say.
-constexpr size_t max_expected = (63 + 2) / 3 * 4;
-
-// Writes the first min(n, 3) bytes of the group at p to f; returns the count.
-size_t outdec(const char* p, unsigned char* f, int n) {
-  byte_group g = unpack_group(p);
-  f[0] = g.c1;
-  if (n >= 2) f[1] = g.c2;
-  if (n >= 3) f[2] = g.c3;
-  return n < 3 ? size_t(n) : 3;
+// Writes the n bytes of the data line p (len characters as read, without the
+// line feed) to f, by the same rule as the kernels that decode whole lines:
+// positions missing from the line read as blanks, so lines whose trailing
+// blanks were stripped in transit decode as if the blanks were still there.
+void outdec(const char* p, size_t len, stream* f, size_t n) {
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(write_space(f, n));
+  write_commit(f, decode_line(p, len, bytes));
 }
 
 // Decodes the whole data lines already in the input buffer, many at a time,
@@ -40,12 +36,11 @@ bool decode_buffered_lines(stream* in, stream* out) {
 } // namespace
 
 void decode(stream* in, stream* out) {
-  // Count character, the data characters, their line feed, and room for
-  // blank restoration up to max_expected.
-  char buf[1 + max_expected + 3];
+  // Every character decode_line may read, and the line feed.
+  char buf[decode_line_reach + 1];
   for (;;) {
     if (decode_buffered_lines(in, out)) continue;
-    size_t len = read_line(in, buf, 1 + max_expected + 1, nullptr);
+    size_t len = read_line(in, buf, sizeof buf, nullptr);
     if (read_error(in) && (len == 0 || buf[len - 1] != '\n')) {
       // Reading failed inside this line: what is missing is unknown, not
       // blank, so the line is not decoded, and the data may go on past the
@@ -57,20 +52,8 @@ void decode(stream* in, stream* out) {
       return;
     }
     if (len == 1 && buf[0] == '\n') continue; // empty lines between data lines
-    int n = int(char_to_sixbit(buf[0]));
+    size_t n = char_to_sixbit(buf[0]);
     if (n == 0) return; // the zero-count line
-
-    // Blank restoration: the line feed and every position missing from the
-    // line read as zero, so lines whose trailing blanks were stripped in
-    // transit decode as if the blanks were still there.
-    size_t expected = size_t(n + 2) / 3 * 4;
-    for (size_t i = buf[len - 1] == '\n' ? len - 1 : len; i <= expected; ++i)
-      buf[i] = ' ';
-
-    unsigned char* f = reinterpret_cast<unsigned char*>(write_space(out, size_t(n)));
-    size_t written = 0;
-    for (size_t bp = 1; n > 0; bp += 4, n -= 3)
-      written += outdec(buf + bp, f + written, n);
-    write_commit(out, written);
+    outdec(buf, buf[len - 1] == '\n' ? len - 1 : len, out, n);
   }
 }

@@ -23,10 +23,9 @@ INCLUDES := -nostdinc -isystem $(shell $(DOS_CXX) -print-file-name=include) \
   -isystem platform/dos/include -Iplatform -Iplatform/dos -Iformat -IUNIX_UTL
 
 # The format's scalar code only, listed by name: fast kernels built for other
-# processors never enter the DOS programs. The line kernels' scalar set and
-# its one-choice dispatch are taken when the tree has them.
-FORMAT_SRC := format/header_scan.cpp \
-  $(wildcard format/lines_scalar.cpp format/lines_dispatch_scalar.cpp)
+# processors never enter the DOS programs, and the dispatcher offers the
+# scalar set alone when it is not built for x86-64.
+FORMAT_SRC := format/header_scan.cpp format/lines_scalar.cpp format/lines_dispatch.cpp
 RUNTIME := platform/dos/crt0.S platform/dos/start_dos.cpp platform/dos/sys_dos.cpp \
   platform/dos/find_dos.cpp platform/dos/mem.cpp platform/stream.cpp $(FORMAT_SRC)
 ZEFPACK_SRC := UNIX_UTL/zefpack/zefpack.cpp
