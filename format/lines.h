@@ -7,9 +7,15 @@
 #include <cstddef>
 
 #include "section.h"
+#include "sixbit.h"
 
 // A full data line as written: the count character, 60 data characters, CR LF.
 constexpr size_t full_line_chars = 1 + line_bytes / 3 * 4 + 2;
+// The count character of a full data line.
+constexpr char full_line_count = sixbit_to_char(line_bytes);
+// The most characters decode_line reads from a line: the count character and
+// the groups of the highest count a character can say.
+constexpr size_t decode_line_reach = 1 + (63 + 2) / 3 * 4;
 
 // Writes one data line for the n bytes at src (n at most 63): the count
 // character, a group of four characters per three bytes (zero filler for a
@@ -51,7 +57,7 @@ using drop_carriage_returns_fn = size_t(unsigned char* b, size_t n);
 drop_carriage_returns_fn drop_carriage_returns_scalar;
 drop_carriage_returns_fn drop_carriage_returns;
 
-// A set of kernels for one instruction set; the dispatch file lists the ones
+// A set of kernels for one instruction set; lines_dispatch.cpp lists the ones
 // built into the program, with a test of whether this processor can run them.
 struct line_kernels {
   const char* name;
@@ -64,5 +70,9 @@ struct line_kernels {
 // Every set built in, scalar first, then in rising order of preference (the
 // last one the processor can run is chosen); *count gets their number.
 const line_kernels* all_line_kernels(size_t* count);
-// The set that encode_lines, decode_lines and drop_carriage_returns use.
+// The set that encode_lines, decode_lines and drop_carriage_returns use:
+// choose_line_kernels of the environment variable ZEF_KERNELS, read once.
 const line_kernels* chosen_line_kernels();
+// The set named forced (null: none named) when the processor runs it,
+// otherwise the last set built in that the processor runs.
+const line_kernels* choose_line_kernels(const char* forced);

@@ -1,43 +1,67 @@
-// Kernel choice for x86-64: the processor is asked once, on first use, which
-// instruction sets it and the operating system support (the compiler's CPU
-// tests count AVX and AVX-512 only when the system saves their registers), so
-// that one program runs on any x86-64 and uses the widest kernels it can.
+// Kernel choice. Every build has the scalar reference; on x86-64 the SIMD
+// sets of x86/ are built in too, and the processor is asked once, on first
+// use, which of them it runs, so that one program runs on any x86-64 and
+// uses the widest kernels it can. 16-bit DOS and other processors have the
+// scalar set only.
 #include "lines.h"
-#include "x86/kernels.h"
+
+#if __STDC_HOSTED__
+#include <cstdlib>
+#endif
+
+#if defined(__x86_64__)
+#include "x86/avx2.h"
+#include "x86/avx512.h"
+#include "x86/ssse3.h"
+
+// The SIMD sets, in rising order of preference: the last one the processor
+// runs is chosen. A row names the set (its processor test is <name>_usable,
+// in x86/<name>.h) and its three kernels, each defined in a file of its own
+// in x86/. A new kernel, or a new set, is one row here.
+// clang-format off
+#define SIMD_LINE_KERNELS(set)                                                                     \
+  set(ssse3, encode_lines_ssse3, decode_lines_ssse3, drop_carriage_returns_ssse3)                  \
+  set(avx2, encode_lines_avx2, decode_lines_avx2, drop_carriage_returns_ssse3)                     \
+  set(avx512, encode_lines_avx512, decode_lines_avx512, drop_carriage_returns_avx512)
+// clang-format on
+#else
+#define SIMD_LINE_KERNELS(set)
+#endif
+
+#define DECLARE_KERNELS(name, encode, decode, drop)                                                \
+  encode_lines_fn encode;                                                                          \
+  decode_lines_fn decode;                                                                          \
+  drop_carriage_returns_fn drop;
+SIMD_LINE_KERNELS(DECLARE_KERNELS)
 
 namespace {
 
 bool always() {
   return true;
 }
-bool has_ssse3() {
-  return __builtin_cpu_supports("ssse3");
-}
-bool has_avx2() {
-  return __builtin_cpu_supports("avx2");
-}
-bool has_avx512() {
-  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
-         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("popcnt");
-}
 
+#define KERNEL_ROW(name, encode, decode, drop) {#name, name##_usable, encode, decode, drop},
 const line_kernels kernels[] = {
     {"scalar", always, encode_lines_scalar, decode_lines_scalar, drop_carriage_returns_scalar},
-    {"ssse3", has_ssse3, encode_lines_ssse3, decode_lines_ssse3, drop_carriage_returns_ssse3},
-    {"avx2", has_avx2, encode_lines_avx2, decode_lines_avx2, drop_carriage_returns_ssse3},
-    {"avx512", has_avx512, encode_lines_avx512, decode_lines_avx512, drop_carriage_returns_avx512},
-};
+    SIMD_LINE_KERNELS(KERNEL_ROW)};
 constexpr size_t kernel_count = sizeof kernels / sizeof kernels[0];
 
 const line_kernels* chosen;
 
-const line_kernels* choose() {
-  __builtin_cpu_init();
-  size_t k = kernel_count - 1;
-  while (!kernels[k].usable())
-    --k; // the scalar set is always usable
-  return &kernels[k];
+bool same_name(const char* a, const char* b) {
+  while (*a && *a == *b)
+    ++a, ++b;
+  return *a == *b;
+}
+
+// ZEF_KERNELS forces a set, for tests and for comparing speeds. Builds
+// without an environment (16-bit DOS) never force one.
+const char* forced_kernels() {
+#if __STDC_HOSTED__
+  return std::getenv("ZEF_KERNELS");
+#else
+  return nullptr;
+#endif
 }
 
 } // namespace
@@ -47,19 +71,43 @@ const line_kernels* all_line_kernels(size_t* count) {
   return kernels;
 }
 
+// A set the processor cannot run, or a name that is no set, is passed over
+// without a word: the variable only picks among kernels that give the same
+// bytes, so the programs work as if it were not set.
+const line_kernels* choose_line_kernels(const char* forced) {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+#endif
+  const line_kernels *widest = kernels, *named = nullptr; // the scalar set always runs
+  for (const line_kernels& k : kernels) {
+    if (!k.usable()) continue;
+    widest = &k;
+    if (forced && same_name(forced, k.name)) named = &k;
+  }
+  return named ? named : widest;
+}
+
 const line_kernels* chosen_line_kernels() {
-  if (!chosen) chosen = choose();
+  if (!chosen) chosen = choose_line_kernels(forced_kernels());
   return chosen;
 }
 
+// With the scalar set alone the calls go straight to it, so that a program
+// carries only the kernels it calls: the DOS programs count every byte.
+#if defined(__x86_64__)
+#define CHOSEN chosen_line_kernels()
+#else
+#define CHOSEN kernels
+#endif
+
 void encode_lines(const unsigned char* src, size_t blocks, char* dst) {
-  chosen_line_kernels()->encode(src, blocks, dst);
+  CHOSEN->encode(src, blocks, dst);
 }
 
 size_t decode_lines(const char* text, size_t len, unsigned char* out, size_t room, size_t* used) {
-  return chosen_line_kernels()->decode(text, len, out, room, used);
+  return CHOSEN->decode(text, len, out, room, used);
 }
 
 size_t drop_carriage_returns(unsigned char* b, size_t n) {
-  return chosen_line_kernels()->drop_crs(b, n);
+  return CHOSEN->drop_crs(b, n);
 }

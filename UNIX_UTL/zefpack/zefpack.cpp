@@ -6,13 +6,11 @@
 // The header line carries remotefile, the name the receiving side creates.
 #include <cstddef>
 
-#include "group.h"
 #include "help_switch.h"
 #include "lines.h"
 #include "platform_config.h"
 #include "remote_name.h"
 #include "section.h"
-#include "sixbit.h"
 #include "stream.h"
 
 namespace {
@@ -23,6 +21,9 @@ void put_usage(stream* s, const char* prog) {
   put_str(s, " [infile] remotefile [zefdoc]\n");
 }
 
+// The help text is the documented one word for word, its odd spellings
+// ("zefwrap", "standart") included on purpose: the manual page quotes it and
+// the tests compare it byte for byte. Do not correct it.
 void put_help(stream* s, const char* prog) {
   put_str(s, "Program performs zefwrap on a file.\nTo use type ");
   put_name(s, prog);
@@ -30,13 +31,11 @@ void put_help(stream* s, const char* prog) {
              "When activated without first and third arguments uses standart input and output\n");
 }
 
-// Writes the four characters of the group at p to f.
-void outdec(const unsigned char* p, char* f) {
-  sixbit_group g = pack_group(p);
-  f[0] = sixbit_to_char(g.c1);
-  f[1] = sixbit_to_char(g.c2);
-  f[2] = sixbit_to_char(g.c3);
-  f[3] = sixbit_to_char(g.c4);
+// Writes the data line for the n bytes at p (n at most 45) to f, by the same
+// rule as the kernels that encode whole blocks.
+void outdec(const unsigned char* p, size_t n, stream* f) {
+  char* line = write_space(f, full_line_chars);
+  write_commit(f, encode_line(p, n, line));
 }
 
 // Encodes the full blocks that are already buffered on both sides, many lines
@@ -60,20 +59,12 @@ bool encode_buffered_blocks(stream* in, stream* out) {
 // A read error stops it before the zero-count line, so that the section
 // stays visibly incomplete.
 void encode(stream* in, stream* out) {
-  unsigned char buf[80];
+  unsigned char buf[line_bytes];
   for (;;) {
     if (encode_buffered_blocks(in, out)) continue;
     size_t n = read_bytes(in, buf, line_bytes);
     if (n == 0 && read_error(in)) return;
-    buf[n] = buf[n + 1] = 0; // filler of a final partial group
-    char* line = write_space(out, full_line_chars);
-    char* f = line;
-    *f++ = sixbit_to_char(unsigned(n));
-    for (size_t i = 0; i < n; i += 3, f += 4)
-      outdec(buf + i, f);
-    *f++ = section_line_end[0];
-    *f++ = section_line_end[1];
-    write_commit(out, size_t(f - line));
+    outdec(buf, n, out);
     if (n == 0 || read_error(in)) return;
   }
 }
@@ -160,7 +151,7 @@ int main(int argc, char** argv) {
     report_error(in_name, read_err);
     exit_program(1);
   }
-  put_str(out, "end\n");
+  put_str(out, trailer_line);
   if (int err = close_stream(out)) {
     report_error(out_name, err);
     exit_program(4);

@@ -65,8 +65,7 @@ bool unpack_input(stream* in) {
   // already ended the data.
   if (!decode(in, out)) {
     size_t len = read_line(in, buf, sizeof buf, &whole);
-    bool trailer = whole && len == sizeof trailer_line - 1 &&
-                   starts_with(buf, len, trailer_line, sizeof trailer_line - 1);
+    bool trailer = whole && is_trailer_line(buf, len);
     if (!trailer && !read_error(in)) say_error("No end line\n");
   }
 

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The help text is the documented one word for word, its odd spellings
+// ("standart", "Wild card are") included on purpose: the manual page quotes it
+// and the tests compare it byte for byte. Do not correct it.
 void put_help(stream* s, const char* prog) {
   put_str(s, "Program performs zefunpack on files.\nTo use type ");
   put_name(s, prog);

@@ -1,8 +1,14 @@
 // AVX2 line encoder: eight groups (24 bytes to 32 characters) per step, two
 // steps per line; the second starts at byte 21 and overlaps the first by one
 // group, so that nothing is read or written outside the line.
-#include "encode_ssse3.h"
-#include "kernels.h"
+#include <immintrin.h>
+
+#include "avx2.h"
+#include "lines.h"
+#include "target_region.h"
+
+ZEF_TARGET_BEGIN(AVX2_TARGET)
+#include "encode_lanes.h"
 
 namespace {
 
@@ -37,10 +43,11 @@ void encode_lines_avx2(const unsigned char* src, size_t blocks, char* dst) {
   // that it does not read past the block; its twelve bytes start at offset 4.
   const __m256i from0_4 = _mm256_setr_m128i(spread_lane(0), spread_lane(4));
   for (size_t b = 0; b < blocks; ++b, src += line_bytes, dst += full_line_chars) {
-    dst[0] = 'M';
+    dst[0] = full_line_count;
     encode_32(load_lanes(src, src + 12), from0, dst + 1);         // bytes 0..23
     encode_32(load_lanes(src + 21, src + 29), from0_4, dst + 29); // bytes 21..44
-    dst[61] = section_line_end[0];
-    dst[62] = section_line_end[1];
+    dst[full_line_chars - 2] = section_line_end[0];
+    dst[full_line_chars - 1] = section_line_end[1];
   }
 }
+ZEF_TARGET_END

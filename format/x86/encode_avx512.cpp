@@ -5,8 +5,12 @@
 // writes the 63 characters of the line.
 #include <immintrin.h>
 
-#include "../sixbit.h"
-#include "kernels.h"
+#include "avx512.h"
+#include "lines.h"
+#include "sixbit.h"
+#include "target_region.h"
+
+ZEF_TARGET_BEGIN(AVX512_TARGET)
 
 namespace {
 
@@ -29,7 +33,7 @@ constexpr byte_tables make_tables() {
     t.chars[v] = static_cast<unsigned char>(sixbit_to_char(v));
     t.shift[v] = static_cast<unsigned char>(v == 0 ? 0 : v - 1);
   }
-  t.frame[0] = static_cast<unsigned char>(sixbit_to_char(line_bytes));
+  t.frame[0] = static_cast<unsigned char>(full_line_count);
   t.frame[full_line_chars - 2] = static_cast<unsigned char>(section_line_end[0]);
   t.frame[full_line_chars - 1] = static_cast<unsigned char>(section_line_end[1]);
   return t;
@@ -60,3 +64,4 @@ void encode_lines_avx512(const unsigned char* src, size_t blocks, char* dst) {
     _mm512_mask_storeu_epi8(dst, line, out);
   }
 }
+ZEF_TARGET_END

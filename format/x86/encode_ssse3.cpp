@@ -1,8 +1,14 @@
 // SSSE3 line encoder: four groups (12 bytes to 16 characters) per step, four
 // steps per line, the last one overlapping the third so that nothing is read
 // or written outside the line.
-#include "encode_ssse3.h"
-#include "kernels.h"
+#include <immintrin.h>
+
+#include "lines.h"
+#include "ssse3.h"
+#include "target_region.h"
+
+ZEF_TARGET_BEGIN(SSSE3_TARGET)
+#include "encode_lanes.h"
 
 namespace {
 
@@ -28,12 +34,13 @@ inline void encode_16(const unsigned char* src, __m128i spread, char* dst) {
 void encode_lines_ssse3(const unsigned char* src, size_t blocks, char* dst) {
   const __m128i from0 = spread_lane(0), from4 = spread_lane(4);
   for (size_t b = 0; b < blocks; ++b, src += line_bytes, dst += full_line_chars) {
-    dst[0] = 'M';
+    dst[0] = full_line_count;
     encode_16(src, from0, dst + 1);       // bytes 0..11
     encode_16(src + 12, from0, dst + 17); // bytes 12..23
     encode_16(src + 24, from0, dst + 33); // bytes 24..35
     encode_16(src + 29, from4, dst + 45); // bytes 33..44, overlapping one group
-    dst[61] = section_line_end[0];
-    dst[62] = section_line_end[1];
+    dst[full_line_chars - 2] = section_line_end[0];
+    dst[full_line_chars - 1] = section_line_end[1];
   }
 }
+ZEF_TARGET_END

@@ -1,10 +1,14 @@
 // Many random files of random sizes through zefpack, a random mix of the
-// damage that mail and terminals do, and zefunpack: byte for byte.
+// damage that mail and terminals do, and zefunpack: byte for byte, with each
+// set of line kernels forced in turn (a set the processor lacks is skipped).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "lines.h"
 #include "run_program.h"
 
 namespace {
@@ -27,7 +31,35 @@ std::string damage(const std::string& text, std::mt19937& rng) {
   return out;
 }
 
-TEST(RoundTrip, RandomFilesThroughRandomDamage) {
+std::vector<std::string> kernel_set_names() {
+  size_t count = 0;
+  const line_kernels* sets = all_line_kernels(&count);
+  std::vector<std::string> names;
+  for (size_t k = 0; k < count; ++k)
+    names.push_back(sets[k].name);
+  return names;
+}
+
+const line_kernels* kernel_set(const std::string& name) {
+  size_t count = 0;
+  const line_kernels* sets = all_line_kernels(&count);
+  for (size_t k = 0; k < count; ++k)
+    if (name == sets[k].name) return &sets[k];
+  return nullptr;
+}
+
+// ZEF_KERNELS for the programs this test starts, removed again at its end.
+struct forced_kernels {
+  explicit forced_kernels(const std::string& name) { setenv("ZEF_KERNELS", name.c_str(), 1); }
+  ~forced_kernels() { unsetenv("ZEF_KERNELS"); }
+};
+
+class RoundTrip : public testing::TestWithParam<std::string> {};
+
+TEST_P(RoundTrip, RandomFilesThroughRandomDamage) {
+  if (!kernel_set(GetParam())->usable())
+    GTEST_SKIP() << "this processor cannot run the " << GetParam() << " kernels";
+  forced_kernels forced(GetParam());
   std::mt19937 rng(20261216);
   for (int iter = 0; iter < 40; ++iter) {
     size_t size = iter < 4 ? size_t(iter) : rng() % (iter % 4 == 0 ? 400000 : 3000);
@@ -41,5 +73,8 @@ TEST(RoundTrip, RandomFilesThroughRandomDamage) {
     EXPECT_EQ(read_file(d / "file.bin"), data) << "size " << size << ", iteration " << iter;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(KernelSets, RoundTrip, testing::ValuesIn(kernel_set_names()),
+                         [](const testing::TestParamInfo<std::string>& p) { return p.param; });
 
 } // namespace

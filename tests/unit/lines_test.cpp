@@ -105,6 +105,21 @@ TEST(EncodeLines, EveryKernelMatchesTheScalarReference) {
   }
 }
 
+TEST(ChooseLineKernels, AForcedSetIsTakenOnlyWhenTheProcessorRunsIt) {
+  size_t count = 0;
+  const line_kernels* kernels = all_line_kernels(&count);
+  const line_kernels* widest = kernels;
+  for (size_t k = 0; k < count; ++k)
+    if (kernels[k].usable()) widest = &kernels[k];
+  EXPECT_EQ(choose_line_kernels(nullptr), widest);
+  // Names that are no set, among them prefixes and extensions of set names.
+  for (const char* name : {"", "bogus", "AVX2", "avx", "avx2 ", "scalar2", "scala"})
+    EXPECT_EQ(choose_line_kernels(name), widest) << name;
+  for (size_t k = 0; k < count; ++k)
+    EXPECT_EQ(choose_line_kernels(kernels[k].name), kernels[k].usable() ? &kernels[k] : widest)
+        << kernels[k].name;
+}
+
 TEST(EncodeLines, ChosenKernelIsUsable) {
   const line_kernels* chosen = chosen_line_kernels();
   EXPECT_TRUE(chosen->usable()) << chosen->name;

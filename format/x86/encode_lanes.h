@@ -1,8 +1,8 @@
-// Group encoding in 128-bit lanes, shared by the SSSE3 and AVX2 kernels
-// (included only by files compiled for those instruction sets).
+// Group encoding in 128-bit lanes, shared by the SSSE3 and AVX2 encoders.
+// Included inside their target regions, after <immintrin.h>: the code is in
+// an unnamed namespace, so each file compiles its own copy for its own set
+// (see decode_lines.h).
 #pragma once
-
-#include <immintrin.h>
 
 namespace {
 

@@ -5,7 +5,12 @@
 // passes the read position, so a 16-byte store never reaches unread bytes.
 #include <immintrin.h>
 
-#include "kernels.h"
+#include <cstddef>
+
+#include "ssse3.h"
+#include "target_region.h"
+
+ZEF_TARGET_BEGIN(SSSE3_TARGET)
 
 namespace {
 
@@ -49,3 +54,5 @@ size_t drop_carriage_returns_ssse3(unsigned char* b, size_t n) {
     if (b[r] != '\r') b[w++] = b[r];
   return w;
 }
+
+ZEF_TARGET_END
