@@ -45,6 +45,18 @@ demo: release
 dos:
 	$(MAKE) -f platform/dos/dos.mk programs
 
+# `make windows` builds build/windows/zefpack.exe and zefunpack.exe for
+# x86-64 Windows with mingw-w64; `make check` tests them under wine.
+# `make package-windows` zips them with README.md and the manual pages as
+# plain text: build/zefpack-<version>-windows-x86_64.zip.
+.PHONY: windows package-windows
+windows:
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+
+package-windows: windows
+	sh scripts/package_windows.sh build/windows build
+
 install: release
 	@# PREFIX=/usr/local by default; DESTDIR is honoured for staged installs.
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
