@@ -25,7 +25,7 @@ fuzz-build:
 	cmake --build --preset fuzz -j $(JOBS)
 
 check:
-	sh scripts/need-packages.sh build check
+	sh scripts/need-packages.sh build check windows
 	$(MAKE) release debug fuzz-build
 	ctest --preset release -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
@@ -47,8 +47,22 @@ demo:
 # machine's own g++ (the dos preset); `make check` tests them under DOSBox.
 .PHONY: dos
 dos:
+	sh scripts/need-packages.sh build
 	cmake --preset dos
 	cmake --build --preset dos -j $(JOBS)
+
+# `make windows` builds build/windows/zefpack.exe and zefunpack.exe for
+# x86-64 Windows with mingw-w64; `make check` tests them under wine.
+# `make package-windows` zips them with README.md and the manual pages as
+# plain text: build/zefpack-<version>-windows-x86_64.zip.
+.PHONY: windows package-windows
+windows:
+	sh scripts/need-packages.sh build windows
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+
+package-windows: windows
+	sh scripts/package_windows.sh build/windows build
 
 install: release
 	@# PREFIX=/usr/local by default; DESTDIR is honoured for staged installs.

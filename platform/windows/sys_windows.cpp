@@ -1,0 +1,233 @@
+// Windows backend: file handles through the wide calls of kernel32, messages
+// to a console as UTF-16, everything else as bytes.
+#include "backend.h"
+#include "wide_path.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace {
+
+// Standard input, output and error, then the files the program opens.
+constexpr int handle_count = 3 + stream_slots;
+HANDLE handles[handle_count];
+bool looked_up[3];
+// Whether a handle is a console, asked once per handle (-1: not yet).
+signed char console_state[handle_count] = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+wchar_t path_w[wide_path_max];
+
+HANDLE handle_of(int handle) {
+  if (handle < 0 || handle >= handle_count) return INVALID_HANDLE_VALUE;
+  if (handle < 3 && !looked_up[handle]) {
+    static const DWORD std_ids[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    handles[handle] = GetStdHandle(std_ids[handle]);
+    looked_up[handle] = true;
+  }
+  return handles[handle];
+}
+
+bool is_console(int handle) {
+  if (handle < 0 || handle >= handle_count) return false;
+  if (console_state[handle] < 0) {
+    DWORD mode;
+    console_state[handle] = GetConsoleMode(handle_of(handle), &mode) ? 1 : 0;
+  }
+  return console_state[handle] == 1;
+}
+
+int keep(HANDLE h, int* handle) {
+  for (int k = 3; k < handle_count; ++k) {
+    if (handles[k]) continue;
+    handles[k] = h;
+    console_state[k] = -1;
+    *handle = k;
+    return 0;
+  }
+  CloseHandle(h);
+  return ERROR_TOO_MANY_OPEN_FILES;
+}
+
+// Bytes of the longest prefix of s[0..n) that ends on a whole UTF-8
+// sequence; all n when the cut would leave nothing (bad bytes are shown as
+// replacement characters then).
+size_t whole_utf8(const unsigned char* s, size_t n) {
+  size_t start = n;
+  for (size_t back = 1; back <= 3 && back <= n; ++back) {
+    if ((s[n - back] & 0xC0) != 0x80) {
+      start = n - back;
+      break;
+    }
+  }
+  if (start == n) return n;
+  unsigned char lead = s[start];
+  size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (start + need <= n || start == 0) return n;
+  return start;
+}
+
+// A console shows UTF-16: the UTF-8 text is converted piece by piece.
+int write_console(HANDLE h, const void* src, size_t n, size_t* done) {
+  static wchar_t wide[4096];
+  constexpr size_t piece_max = sizeof wide / sizeof wide[0];
+  const unsigned char* s = static_cast<const unsigned char*>(src);
+  size_t take = whole_utf8(s, n < piece_max ? n : piece_max);
+  int len = MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(s), int(take), wide,
+                                int(piece_max));
+  DWORD written = 0;
+  if (len > 0 && !WriteConsoleW(h, wide, DWORD(len), &written, nullptr)) return int(GetLastError());
+  *done = take;
+  return 0;
+}
+
+// The system's text for err, in UTF-8, without its line end.
+char error_text[1024];
+
+} // namespace
+
+int sys_open_read(const char* path, int* handle) {
+  if (int err = to_wide_path(path, path_w)) return err;
+  HANDLE h =
+      CreateFileW(path_w, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return int(GetLastError());
+  return keep(h, handle);
+}
+
+// The name is opened as it is, a link or junction included, so that what
+// it is can be seen before anything is written; only a regular file is
+// truncated.
+int sys_create(const char* path, int* handle) {
+  if (int err = to_wide_path(path, path_w)) return err;
+  HANDLE h = CreateFileW(path_w, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return int(GetLastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  constexpr DWORD not_plain = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & not_plain)) {
+    CloseHandle(h);
+    return refuse_not_regular;
+  }
+  if (!SetEndOfFile(h)) {
+    int err = int(GetLastError());
+    CloseHandle(h);
+    return err;
+  }
+  return keep(h, handle);
+}
+
+// A zefdoc is the user's own choice: a link there is followed, and a device
+// (PRN, CON) is written to.
+int sys_create_any(const char* path, int* handle) {
+  if (int err = to_wide_path(path, path_w)) return err;
+  HANDLE h = CreateFileW(path_w, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return int(GetLastError());
+  return keep(h, handle);
+}
+
+int sys_close(int handle) {
+  HANDLE h = handle_of(handle);
+  if (handle >= 3) handles[handle] = nullptr;
+  return CloseHandle(h) ? 0 : int(GetLastError());
+}
+
+int sys_read(int handle, void* dst, size_t n, size_t* done) {
+  DWORD got = 0;
+  DWORD ask = n > (DWORD{1} << 30) ? (DWORD{1} << 30) : DWORD(n);
+  *done = 0;
+  if (ReadFile(handle_of(handle), dst, ask, &got, nullptr)) {
+    *done = got;
+    return 0;
+  }
+  DWORD err = GetLastError();
+  // The writer of a pipe has gone: the input has ended.
+  return err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF ? 0 : int(err);
+}
+
+int sys_write(int handle, const void* src, size_t n, size_t* done) {
+  *done = 0;
+  if (n == 0) return 0;
+  HANDLE h = handle_of(handle);
+  if (is_console(handle)) return write_console(h, src, n, done);
+  DWORD put = 0;
+  DWORD ask = n > (DWORD{1} << 30) ? (DWORD{1} << 30) : DWORD(n);
+  if (!WriteFile(h, src, ask, &put, nullptr)) return int(GetLastError());
+  *done = put;
+  return put == 0 ? ERROR_DISK_FULL : 0;
+}
+
+const char* sys_error_text(int err) {
+  static wchar_t wide[512];
+  DWORD flags =
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK;
+  DWORD n = FormatMessageW(flags, nullptr, DWORD(err), 0, wide, 512, nullptr);
+  while (n > 0 && (wide[n - 1] == L' ' || wide[n - 1] == L'\r' || wide[n - 1] == L'\n'))
+    --n;
+  if (n == 0 || !to_utf8(wide, int(n), error_text, sizeof error_text)) {
+    // No text for this code: its number, as the system would show it.
+    char digits[12];
+    int k = sizeof digits;
+    unsigned v = unsigned(err);
+    digits[--k] = '\0';
+    do {
+      digits[--k] = char('0' + v % 10);
+      v /= 10;
+    } while (v);
+    const char* head = "Error ";
+    int at = 0;
+    for (; head[at]; ++at)
+      error_text[at] = head[at];
+    for (; digits[k]; ++k)
+      error_text[at++] = digits[k];
+    error_text[at] = '\0';
+  }
+  return error_text;
+}
+
+// The same file is the same volume serial number and file index, whatever
+// name, link or spelling leads to it.
+bool sys_same_file(int handle, const char* path) {
+  BY_HANDLE_FILE_INFORMATION a, b;
+  if (!GetFileInformationByHandle(handle_of(handle), &a)) return false;
+  if (to_wide_path(path, path_w)) return false;
+  // Access 0 with every sharing flag opens even a file that another
+  // handle holds exclusively.
+  HANDLE h = CreateFileW(path_w, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool got = GetFileInformationByHandle(h, &b);
+  CloseHandle(h);
+  return got && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Both handles on one file on disk: devices and pipes never feed back.
+bool sys_same_regular_file(int a, int b) {
+  HANDLE ha = handle_of(a), hb = handle_of(b);
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  if (GetFileType(ha) != FILE_TYPE_DISK || GetFileType(hb) != FILE_TYPE_DISK) return false;
+  if (!GetFileInformationByHandle(ha, &ia) || !GetFileInformationByHandle(hb, &ib)) return false;
+  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+bool sys_is_terminal(int handle) {
+  return is_console(handle);
+}
+
+void sys_exit(int status) {
+  ExitProcess(UINT(status));
+}
+
+int error_no_such_file() {
+  return ERROR_FILE_NOT_FOUND;
+}
+// Opening a directory as a file is refused with "access denied" here too.
+int error_is_directory() {
+  return ERROR_ACCESS_DENIED;
+}
+int error_name_too_long() {
+  return ERROR_FILENAME_EXCED_RANGE;
+}

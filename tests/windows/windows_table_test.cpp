@@ -1,0 +1,435 @@
+// The Windows programs under wine, case by case against the POSIX build: the
+// same inputs must give the same exit status, the same standard output and
+// standard error (CR LF line ends and the system's error texts on Windows),
+// and the same files left in the case directory, byte for byte.
+//
+// Every case gets a directory of its own on both sides. The whole table runs
+// against one wineserver of the test's own prefix, started before the first
+// case and stopped after the last: each program start then costs tens of
+// milliseconds instead of seconds. The server is started with its output
+// detached, or ctest would wait for it to close the test's pipes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "reference_section.h"
+#include "run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using replacements = std::vector<std::pair<std::string, std::string>>;
+
+// "{dir}" in an argument stands for the case directory as an absolute path:
+// "Z:\..." on Windows (wine's drive for the host's root), "/..." on POSIX.
+const std::string dir_token = "{dir}";
+
+struct win_case {
+  std::string id;                // case directory
+  std::string program;           // "zefpack" or "zefunpack"
+  std::vector<std::string> args; // as typed at a Windows prompt
+  std::map<std::string, std::string>
+      files;              // inputs by "/"-separated path; "/" at the end: a directory
+  std::string stdin_file; // standard input redirected from it; empty: from an empty file
+  std::vector<std::string> posix_args; // when not the Windows ones with "/" for "\"
+  replacements posix_to_win;           // text of POSIX messages that Windows words differently
+  replacements file_names;             // names of files that Windows creates differently
+};
+
+std::string host_program(const std::string& name) {
+  return name == "zefpack" ? ZEFPACK : ZEFUNPACK;
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  if (from.empty()) return s;
+  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+    s.replace(at, from.size(), to);
+  return s;
+}
+
+std::string to_posix(std::string s) {
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return s;
+}
+
+// How a Windows program sees a host path through wine's drive Z:.
+std::string win_path(const std::string& host) {
+  std::string w = host;
+  std::replace(w.begin(), w.end(), '/', '\\');
+  return "Z:" + w;
+}
+
+// A line feed without a carriage return before it gets one: Windows messages
+// end in CR LF; encoded sections end every line in CR LF on both sides already.
+std::string bare_lf_to_crlf(const std::string& s) {
+  std::string out;
+  for (size_t k = 0; k < s.size(); ++k) {
+    if (s[k] == '\n' && (k == 0 || s[k - 1] != '\r')) out += '\r';
+    out += s[k];
+  }
+  return out;
+}
+
+void write_tree(const fs::path& dir, const std::map<std::string, std::string>& files) {
+  fs::create_directories(dir);
+  for (const auto& [path, bytes] : files) {
+    fs::path p = dir / path;
+    if (path.back() == '/') {
+      fs::create_directories(p);
+      continue;
+    }
+    fs::create_directories(p.parent_path());
+    write_file(p.string(), bytes);
+  }
+}
+
+std::string find_in_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  for (size_t at = 0; at <= dirs.size();) {
+    size_t end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(at, end - at) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    at = end + 1;
+  }
+  return "";
+}
+
+std::vector<win_case> encoder_cases() {
+  std::string mixed = "a\r\nb\nc\rd\x1a"
+                      "e\x1a\r\n";
+  std::string big = random_bytes(300000, 10); // more than two stream buffers
+  return {
+      {"p_empty", "zefpack", {"x"}, {{"empty.bin", ""}}, "empty.bin"},
+      {"p_one", "zefpack", {"in.bin", "one", "out.txt"}, {{"in.bin", "\x80"}}},
+      {"p_45", "zefpack", {"in.bin", "n45", "out.txt"}, {{"in.bin", random_bytes(45, 1)}}},
+      {"p_46", "zefpack", {"n46"}, {{"in.bin", random_bytes(46, 2)}}, "in.bin"},
+      {"p_big_file", "zefpack", {"in.bin", "big.bin", "out.txt"}, {{"in.bin", big}}},
+      {"p_big_pipe", "zefpack", {"big.bin"}, {{"in.bin", big}}, "in.bin"},
+      // Ctrl-Z and CR are data to the encoder, from a file and from a redirection.
+      {"p_ctrl_file", "zefpack", {"in.bin", "t", "out.txt"}, {{"in.bin", mixed}}},
+      {"p_ctrl_pipe", "zefpack", {"t"}, {{"in.bin", mixed}}, "in.bin"},
+      // Unicode names: the input's, the one recorded and the output's.
+      {"p_unicode",
+       "zefpack",
+       {"grüße.bin", "Résumé €.pdf", "ausgabe ü.zef"},
+       {{"grüße.bin", random_bytes(100, 4)}}},
+      // Help, usage and open failures with the system's texts.
+      {"p_help", "zefpack", {"/?"}},
+      {"p_usage_3", "zefpack", {"-h", "in.bin", "out.txt"}, {{"in.bin", "abc"}}},
+      {"p_usage_0", "zefpack", {}},
+      {"p_no_input", "zefpack", {"none.bin", "x", "out.txt"}},
+      {"p_no_dir",
+       "zefpack",
+       {"in.bin", "x", "nodir\\out.txt"},
+       {{"in.bin", "abc"}},
+       "",
+       {},
+       {{"No such file or directory", "Path not found."}}},
+      // The output may not truncate the input, however it is spelled: other
+      // separators, another case, an absolute path with a drive.
+      {"p_same_dot", "zefpack", {"in.bin", "x", ".\\in.bin"}, {{"in.bin", "abc"}}},
+      {"p_same_case",
+       "zefpack",
+       {"in.bin", "x", "..\\p_same_case\\IN.BIN"},
+       {{"in.bin", "abc"}},
+       "",
+       {"in.bin", "x", "../p_same_case/in.bin"}},
+      {"p_same_abs", "zefpack", {"in.bin", "x", dir_token + "\\in.bin"}, {{"in.bin", "abc"}}},
+  };
+}
+
+// A section as it may arrive after transit: LF line ends, every zero written
+// as a blank and the trailing blanks stripped.
+std::string damaged(const std::string& section) {
+  std::string out, line;
+  for (char c : section) {
+    if (c == '\r') continue;
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (line != "`" && line.rfind("begin ", 0) != 0)
+      std::replace(line.begin() + 1, line.end(), '`', ' ');
+    while (!line.empty() && line.back() == ' ')
+      line.pop_back();
+    out += line + "\n";
+    line.clear();
+  }
+  return out;
+}
+
+std::vector<win_case> decoder_cases() {
+  std::string clean = reference_section("out.bin", random_bytes(5000, 21));
+  std::string zeros =
+      reference_section("z.bin", std::string(50, '\0') + "\x01" + std::string(44, '\0'));
+  std::string cut = clean.substr(0, clean.find("\r\n", 400) + 2);
+  std::string crs = replace_all(clean, "M", "M\r");
+  std::string ctrl_z = clean.substr(0, 1000) + "\x1a" + clean.substr(1000);
+  std::string deep = std::string(150, 'd') + "/" + std::string(150, 'e') + "/" +
+                     std::string(100, 'f') + ".bin"; // past the 260 characters of plain calls
+  return {
+      // Standard input and a named file; CRs anywhere are dropped, Ctrl-Z
+      // ends the input.
+      {"u_stdin", "zefunpack", {}, {{"in.zef", clean}}, "in.zef"},
+      {"u_crs", "zefunpack", {"in.zef"}, {{"in.zef", crs}}},
+      {"u_lf", "zefunpack", {"in.zef"}, {{"in.zef", damaged(zeros)}}},
+      {"u_ctrl_z_file", "zefunpack", {"in.zef"}, {{"in.zef", ctrl_z}}},
+      {"u_ctrl_z_pipe", "zefunpack", {}, {{"in.zef", ctrl_z}}, "in.zef"},
+      {"u_big",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", reference_section("big.bin", random_bytes(300000, 22))}}},
+      {"u_mail",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", "From: a@b\r\nSubject: x\r\n\r\n" + clean + "-- \r\nsig\r\n"}}},
+      // Sections that are cut short, end wrongly or are not there.
+      {"u_cut", "zefunpack", {"in.zef"}, {{"in.zef", cut}}},
+      {"u_trailer",
+       "zefunpack",
+       {},
+       {{"in.zef", replace_all(clean, "end\r\n", "END\r\n")}},
+       "in.zef"},
+      {"u_none", "zefunpack", {"in.zef"}, {{"in.zef", "no section here\r\n"}}},
+      // Wildcards: matches in byte order of their names; a directory and a
+      // name that only an 8.3 alias would match are left out.
+      {"u_wild",
+       "zefunpack",
+       {"*.zef"},
+       {{"q.zef", zeros},
+        {"P.zef", reference_section("p.bin", "ppp")},
+        {"long name.zef1", reference_section("alias.bin", "x")},
+        {"d.zef/", ""}}},
+      // Case is ignored in matching, as the file system ignores it.
+      {"u_wild_case",
+       "zefunpack",
+       {"*.ZEF"},
+       {{"a.zef", reference_section("a.bin", "aa")}},
+       "",
+       {"*.zef"}},
+      // Each argument keeps its own directory prefix: "\", "/", a drive.
+      {"u_prefixes",
+       "zefunpack",
+       {"in\\*.zef", "sub/q.zef", "in\\p?.zef", "Z:x.zef", dir_token + "\\in\\p1.zef"},
+       {{"in/p1.zef", reference_section("p1.bin", "1")},
+        {"in/p2.zef", reference_section("p2.bin", "22")},
+        {"sub/q.zef", reference_section("q.bin", "333")},
+        {"x.zef", reference_section("x.bin", "4444")}},
+       "",
+       {"in/*.zef", "sub/q.zef", "in/p?.zef", "x.zef", dir_token + "/in/p1.zef"},
+       {{"Working with in/", "Working with in\\"}, {"Working with x.zef", "Working with Z:x.zef"}}},
+      // Unicode: a directory in the argument, a name in the header.
+      {"u_unicode",
+       "zefunpack",
+       {"Grüße\\*.zef"},
+       {{"Grüße/brief.zef", reference_section("résumé €.pdf", "CV")}},
+       "",
+       {},
+       {{"Grüße/", "Grüße\\"}}},
+      // A header name that is not UTF-8 is read in the ANSI code page
+      // (Western European under wine's C.UTF-8 locale: 0xE9 is "é").
+      {"u_ansi",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", reference_section("caf\xe9.txt", "coffee")}},
+       "",
+       {},
+       {},
+       {{"caf\xe9.txt", "café.txt"}}},
+      // An argument that matches nothing ends the run.
+      {"u_no_match", "zefunpack", {"in.zef", "none*.zef", "in.zef"}, {{"in.zef", clean}}},
+      {"u_help", "zefunpack", {"/?"}},
+      {"u_help_args", "zefunpack", {"-h", "in.zef"}, {{"in.zef", clean}}},
+      // Outputs that cannot be made: a missing directory, a directory, the
+      // input itself.
+      {"u_no_dir",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", reference_section("nodir/x.bin", "abc")}},
+       "",
+       {},
+       {{"No such file or directory", "Path not found."}}},
+      {"u_dir",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", reference_section("sub", "abc")}, {"sub/", ""}},
+       "",
+       {},
+       {{"Is a directory", "Access denied."}}},
+      {"u_same", "zefunpack", {"in.zef"}, {{"in.zef", reference_section("in.zef", "abc")}}},
+      // Paths longer than the plain calls take are reached all the same; a
+      // name longer than any path is reported, cut to what fits, and
+      // nothing is created.
+      {"u_deep",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", reference_section(deep, "deep")},
+        {std::string(150, 'd') + "/" + std::string(150, 'e') + "/", ""}}},
+      {"u_too_long",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", reference_section(std::string(5000, 'N'), "abc")}}},
+  };
+}
+
+struct outcome {
+  int status = -1;
+  std::string out, err;
+  std::map<std::string, std::string> files;
+};
+
+class WindowsTable : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    wine_ = find_in_path("wine");
+    wineserver_ = find_in_path("wineserver");
+    have_programs_ =
+        file_exists(WINDOWS_BUILD "/zefpack.exe") && file_exists(WINDOWS_BUILD "/zefunpack.exe");
+    if (wine_.empty() || wineserver_.empty() || !have_programs_) return;
+    root_ = new temp_dir;
+    std::vector<win_case> all = encoder_cases();
+    for (win_case& c : decoder_cases())
+      all.push_back(c);
+    run_posix(all);
+    start_wine();
+    run_windows(all);
+  }
+  static void TearDownTestSuite() {
+    if (!wineserver_.empty() && !wine_log_.out.empty()) wine_env({wineserver_, "-k"});
+    delete root_;
+    root_ = nullptr;
+  }
+
+  // Wine in a prefix of the build's own, its language pinned so that its
+  // error texts do not follow the user's locale.
+  static run_result wine_env(std::vector<std::string> command, const run_options& opt = {}) {
+    command.insert(command.begin(), {"WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=-all", "LC_ALL=C.UTF-8",
+                                     "WINEDLLOVERRIDES=winedbg.exe=d", "DISPLAY="});
+    return run_program("/usr/bin/env", command, opt);
+  }
+
+  // A server left from an interrupted run is stopped first; the prefix is
+  // made on the first run (some seconds) and kept in the build directory.
+  static void start_wine() {
+    std::string detached = " </dev/null >/dev/null 2>&1";
+    wine_log_ =
+        wine_env({"sh", "-c",
+                  "\"$1\" -k" + detached + "; \"$1\" -w; mkdir -p \"$WINEPREFIX\" && \"$1\" -p" +
+                      detached + " && wineboot -i" + detached + " && echo started",
+                  "sh", wineserver_});
+  }
+
+  static void run_posix(const std::vector<win_case>& cases) {
+    for (const win_case& c : cases) {
+      fs::path dir = fs::path(*root_ / "posix") / c.id;
+      write_tree(dir, c.files);
+      std::vector<std::string> win_args = c.args;
+      std::vector<std::string> args = c.posix_args;
+      if (args.empty())
+        for (const std::string& a : c.args)
+          args.push_back(to_posix(a));
+      for (std::string& a : args)
+        a = replace_all(a, dir_token, dir.string());
+      for (std::string& a : win_args)
+        a = replace_all(a, dir_token, win_path((fs::path(*root_ / "win") / c.id).string()));
+      // Messages name the paths as given: as typed on Windows.
+      replacements names;
+      for (size_t k = 0; k < args.size() && k < win_args.size(); ++k)
+        if (args[k] != win_args[k]) names.emplace_back(args[k], win_args[k]);
+      names.insert(names.end(), c.posix_to_win.begin(), c.posix_to_win.end());
+      run_options opt{.cwd = dir.string()};
+      opt.stdin_path = c.stdin_file.empty() ? "/dev/null" : (dir / c.stdin_file).string();
+      run_result r = run_program(host_program(c.program), args, opt);
+      outcome& o = posix_[c.id];
+      o.status = r.status;
+      std::string win_prog = win_path(std::string(WINDOWS_BUILD) + "/" + c.program + ".exe");
+      for (std::string* text : {&r.out, &r.err}) {
+        for (const auto& [from, to] : names)
+          *text = replace_all(*text, from, to);
+        *text = replace_all(*text, host_program(c.program), win_prog);
+        *text = replace_all(*text, "No such file or directory", "File not found.");
+        *text = replace_all(*text, "File name too long", "File name is too long.");
+        *text = bare_lf_to_crlf(*text);
+      }
+      o.out = r.out;
+      o.err = r.err;
+      for (const auto& [name, bytes] : snapshot(dir.string())) {
+        std::string win_name = name;
+        for (const auto& [from, to] : c.file_names)
+          win_name = replace_all(win_name, from, to);
+        o.files[win_name] = bytes;
+      }
+    }
+  }
+
+  static void run_windows(const std::vector<win_case>& cases) {
+    for (const win_case& c : cases) {
+      fs::path dir = fs::path(*root_ / "win") / c.id;
+      write_tree(dir, c.files);
+      std::vector<std::string> command = {"wine",
+                                          std::string(WINDOWS_BUILD) + "/" + c.program + ".exe"};
+      for (const std::string& a : c.args)
+        command.push_back(replace_all(a, dir_token, win_path(dir.string())));
+      run_options opt{.cwd = dir.string()};
+      opt.stdin_path = c.stdin_file.empty() ? "/dev/null" : (dir / c.stdin_file).string();
+      run_result r = wine_env(command, opt);
+      outcome& o = win_[c.id];
+      o.status = r.status;
+      o.out = r.out;
+      o.err = r.err;
+      o.files = snapshot(dir.string());
+    }
+  }
+
+  void check(const std::vector<win_case>& cases) {
+    ASSERT_FALSE(wine_.empty() || wineserver_.empty())
+        << "wine is not installed (apt-get install wine64 wine): the Windows programs cannot "
+           "be tested";
+    ASSERT_TRUE(have_programs_) << "no Windows programs in " WINDOWS_BUILD
+                                   " (apt-get install g++-mingw-w64-x86-64-win32)";
+    ASSERT_NE(wine_log_.out.find("started"), std::string::npos) << "starting wine failed:\n"
+                                                                << wine_log_.out << wine_log_.err;
+    for (const win_case& c : cases) {
+      SCOPED_TRACE("case " + c.id);
+      const outcome& w = win_[c.id];
+      const outcome& p = posix_[c.id];
+      EXPECT_EQ(w.status, p.status);
+      EXPECT_EQ(w.out, p.out);
+      EXPECT_EQ(w.err, p.err);
+      EXPECT_EQ(w.files, p.files);
+    }
+  }
+
+  static std::string wine_, wineserver_;
+  static bool have_programs_;
+  static temp_dir* root_;
+  static run_result wine_log_;
+  static std::map<std::string, outcome> posix_, win_;
+};
+
+std::string WindowsTable::wine_, WindowsTable::wineserver_;
+bool WindowsTable::have_programs_;
+temp_dir* WindowsTable::root_;
+run_result WindowsTable::wine_log_;
+std::map<std::string, outcome> WindowsTable::posix_, WindowsTable::win_;
+
+TEST_F(WindowsTable, EncoderMatchesPosixBuild) {
+  check(encoder_cases());
+}
+
+TEST_F(WindowsTable, DecoderMatchesPosixBuild) {
+  check(decoder_cases());
+}
+
+} // namespace
