@@ -6,7 +6,8 @@ set(zef_backend_sources
   platform/dos/start_dos.cpp
   platform/dos/sys_dos.cpp
   platform/dos/find_dos.cpp
-  platform/dos/mem.cpp)
+  platform/dos/mem.cpp
+  platform/c_strings.cpp)
 set(zef_backend_hosted OFF)
 # Object libraries: every object reaches the link, where --gc-sections drops
 # what the program does not use (a static archive would leave out the

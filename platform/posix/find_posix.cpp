@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "backend.h"
+#include "wild_match.h"
 
 namespace {
 
@@ -18,24 +19,8 @@ bool has_wildcard(const char* s) {
   return std::strpbrk(s, "*?") != nullptr;
 }
 
-// Classic matcher: on a mismatch, go back to just after the last "*" and let
-// it swallow one more character. Linear in practice, never recursive.
-bool wild_match(const char* pat, const char* name) {
-  const char *star = nullptr, *resume = nullptr;
-  while (*name) {
-    if (*pat == '*') {
-      star = pat++;
-      resume = name;
-    } else if (*pat == '?' || *pat == *name) {
-      ++pat;
-      ++name;
-    } else if (star) {
-      pat = star + 1;
-      name = ++resume;
-    } else {
-      return false;
-    }
-  }
+// The pattern's end may stand for nothing when only "*" is left.
+bool empty_rest(const char* pat) {
   while (*pat == '*')
     ++pat;
   return *pat == '\0';
@@ -87,7 +72,8 @@ unsigned list_matches(find_t* rec, const char* pattern) {
       break;
     }
     size_t len = std::strlen(e->d_name);
-    if (len >= find_name_max || e->d_type == DT_DIR || !wild_match(pattern, e->d_name)) continue;
+    if (len >= find_name_max || e->d_type == DT_DIR || !wild_match(pattern, e->d_name, empty_rest))
+      continue;
     if (!name_list_add(&rec->matches, e->d_name, len)) {
       err = ENOMEM;
       break;

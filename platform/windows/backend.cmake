@@ -9,6 +9,7 @@ set(zef_backend_sources
   platform/windows/wide_path.cpp
   platform/windows/start_windows.cpp
   platform/windows/mem.cpp
+  platform/c_strings.cpp
   platform/name_list.cpp)
 set(zef_backend_hosted OFF)
 # What the backend's own code links against.
@@ -20,7 +21,7 @@ set(CMAKE_INTERPROCEDURAL_OPTIMIZATION OFF)
 # Unwind tables serve exceptions and debuggers only: the programs have neither.
 add_compile_options(-fno-asynchronous-unwind-tables)
 # The memory helpers must not be compiled into calls of themselves.
-set_source_files_properties(platform/windows/mem.cpp PROPERTIES
+set_source_files_properties(platform/windows/mem.cpp platform/c_strings.cpp PROPERTIES
   COMPILE_OPTIONS "-ffreestanding;-fno-tree-loop-distribute-patterns")
 # The entry calls main as the runtime would, which only a freestanding
 # program may.

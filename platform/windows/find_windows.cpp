@@ -11,6 +11,7 @@
 #include "backend.h"
 #include "name_list.h"
 #include "wide_path.h"
+#include "wild_match.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -57,27 +58,6 @@ bool empty_rest(const wchar_t* pat) {
   while (*pat == L'*')
     ++pat;
   return *pat == L'\0';
-}
-
-// Classic matcher: on a mismatch, go back to just after the last "*" and let
-// it swallow one more character. Linear in practice, never recursive.
-bool wild_match(const wchar_t* pat, const wchar_t* name) {
-  const wchar_t *star = nullptr, *resume = nullptr;
-  while (*name) {
-    if (*pat == L'*') {
-      star = pat++;
-      resume = name;
-    } else if (*pat == L'?' || *pat == *name) {
-      ++pat;
-      ++name;
-    } else if (star) {
-      pat = star + 1;
-      name = ++resume;
-    } else {
-      return false;
-    }
-  }
-  return empty_rest(pat);
 }
 
 void fill(find_t* rec, const WIN32_FILE_ATTRIBUTE_DATA& d) {
@@ -138,7 +118,7 @@ unsigned list_matches(find_t* rec) {
       folded[k] = d.cFileName[k];
     folded[MAX_PATH - 1] = L'\0';
     fold(folded);
-    if (!wild_match(rec->pattern, folded)) continue;
+    if (!wild_match(rec->pattern, folded, empty_rest)) continue;
     if (!to_utf8(d.cFileName, -1, name, sizeof name)) continue;
     if (!name_list_add(&rec->matches, name, length(name))) {
       err = ERROR_NOT_ENOUGH_MEMORY;

@@ -1,8 +1,9 @@
-// The memory and string helpers that compiled code calls without a C
-// runtime: memory and strings, the heap of the directory search's name
-// lists (the system's process heap) and the environment. The stream layer looks for line feeds, CRs
-// and Ctrl-Z with memchr over whole buffers, so memchr compares 16 bytes at a time (every x86-64
-// has SSE2); block copies use the processor's fast string moves.
+// What compiled code calls without a C runtime, beyond the memory and
+// string functions of platform/c_strings.cpp: memchr, the heap of the
+// directory search's name lists (the system's process heap) and the
+// environment. The stream layer looks for line feeds, CRs and Ctrl-Z with
+// memchr over whole buffers, so memchr compares 16 bytes at a time (every
+// x86-64 has SSE2).
 #include <cstddef>
 #include <cstdint>
 #include <emmintrin.h>
@@ -11,35 +12,6 @@
 #include <windows.h>
 
 extern "C" {
-
-void* memcpy(void* dst, const void* src, size_t n) {
-  void* d = dst;
-  asm volatile("rep movsb" : "+D"(d), "+S"(src), "+c"(n) : : "memory");
-  return dst;
-}
-
-void* memmove(void* dst, const void* src, size_t n) {
-  auto* d = static_cast<unsigned char*>(dst);
-  auto* s = static_cast<const unsigned char*>(src);
-  if (d <= s || d >= s + n) return memcpy(dst, src, n);
-  while (n--)
-    d[n] = s[n]; // overlapping with dst above src: copy from the end
-  return dst;
-}
-
-void* memset(void* dst, int c, size_t n) {
-  void* d = dst;
-  asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(c) : "memory");
-  return dst;
-}
-
-int memcmp(const void* a, const void* b, size_t n) {
-  auto* p = static_cast<const unsigned char*>(a);
-  auto* q = static_cast<const unsigned char*>(b);
-  for (; n; --n, ++p, ++q)
-    if (*p != *q) return *p - *q;
-  return 0;
-}
 
 void* memchr(const void* s, int c, size_t n) {
   auto* p = static_cast<const unsigned char*>(s);
@@ -53,21 +25,6 @@ void* memchr(const void* s, int c, size_t n) {
   for (; n; --n, ++p)
     if (*p == b) return const_cast<unsigned char*>(p);
   return nullptr;
-}
-
-size_t strlen(const char* s) {
-  size_t n = 0;
-  while (s[n])
-    ++n;
-  return n;
-}
-
-int strcmp(const char* a, const char* b) {
-  auto* p = reinterpret_cast<const unsigned char*>(a);
-  auto* q = reinterpret_cast<const unsigned char*>(b);
-  while (*p && *p == *q)
-    ++p, ++q;
-  return *p - *q;
 }
 
 void* realloc(void* p, size_t n) {
