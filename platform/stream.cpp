@@ -131,6 +131,13 @@ stream* create_write(const char* path, stream_mode mode) {
   return claim(handle, mode, true);
 }
 
+stream* create_write_any(const char* path, stream_mode mode) {
+  int handle;
+  last_err = sys_create_any(path, &handle);
+  if (last_err) return nullptr;
+  return claim(handle, mode, true);
+}
+
 int last_error() {
   return last_err;
 }
@@ -245,11 +252,30 @@ char* write_room(stream* s, size_t min, size_t* room) {
   return reinterpret_cast<char*>(s->buf + s->len);
 }
 
+namespace {
+
+const char* refusal_text(int code) {
+  switch (code) {
+  case refuse_outside_dir:
+    return "Name leads outside the current directory";
+  case refuse_control_chars:
+    return "Name holds control characters";
+  case refuse_not_regular:
+    return "Not a regular file";
+  case refuse_device:
+    return "Name of a device";
+  default:
+    return "Name holds wildcards";
+  }
+}
+
+} // namespace
+
 void report_error(const char* path, int err) {
   stream* e = std_err();
   put_str(e, path);
   put_str(e, ": ");
-  put_str(e, sys_error_text(err));
+  put_str(e, err < 0 ? refusal_text(err) : sys_error_text(err));
   put_str(e, "\n");
 }
 

@@ -27,7 +27,13 @@ stream* std_err();
 
 // Opening fails with a null result; last_error() then holds the reason.
 stream* open_read(const char* path, stream_mode mode);
-stream* create_write(const char* path, stream_mode mode); // creates or truncates
+// Creates or truncates a file for the decoder: where the system can tell that
+// the name opens a device, the handle is closed unwritten and the call fails
+// with refuse_device.
+stream* create_write(const char* path, stream_mode mode);
+// Creates or truncates whatever the user named as his own output, a device
+// such as a printer included.
+stream* create_write_any(const char* path, stream_mode mode);
 int last_error();
 
 // Flushes, closes and frees the stream. Returns the first error the stream
@@ -72,7 +78,16 @@ void write_commit(stream* s, size_t n);
 // room of the buffer, at least min bytes (min at most write_space_max).
 char* write_room(stream* s, size_t min, size_t* room);
 
-// "path: system text for err" and a line end on standard error.
+// Reasons of the programs' own for not making a file. Negative, so that they
+// never meet a system error code; report_error gives them their own texts.
+constexpr int refuse_outside_dir = -1;
+constexpr int refuse_control_chars = -2;
+constexpr int refuse_not_regular = -3;
+constexpr int refuse_device = -4;
+constexpr int refuse_wildcards = -5;
+
+// "path: system text for err" (or the text of a refusal code) and a line end
+// on standard error.
 void report_error(const char* path, int err);
 
 // System error codes for conditions the programs find themselves, so that

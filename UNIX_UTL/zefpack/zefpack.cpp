@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
       close_stream(in);
       exit_program(4);
     }
-    out = create_write(out_name, stream_text);
+    out = create_write_any(out_name, stream_text);
     if (!out) {
       report_error(out_name, last_error());
       close_stream(in);

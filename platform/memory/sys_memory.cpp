@@ -188,3 +188,9 @@ int error_is_directory() {
 int error_name_too_long() {
   return ENAMETOOLONG;
 }
+
+// The in-memory files have no devices: the user's own output is made as any
+// other file.
+int sys_create_any(const char* path, int* handle) {
+  return sys_create(path, handle);
+}

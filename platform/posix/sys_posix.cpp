@@ -83,3 +83,15 @@ int error_is_directory() {
 int error_name_too_long() {
   return ENAMETOOLONG;
 }
+
+// The user's own output: a terminal, a pipe or a device is written to as he
+// asked.
+int sys_create_any(const char* path, int* handle) {
+  int fd;
+  do {
+    fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  *handle = fd;
+  return 0;
+}
