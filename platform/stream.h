@@ -32,10 +32,12 @@ stream* std_err();
 stream* open_read(const char* path, stream_mode mode);
 // A file whose name came from outside (a header line): created, or truncated
 // only when a regular file is there; a link, FIFO, device or socket at the
-// name is refused with refuse_not_regular and left untouched.
+// name is refused with refuse_not_regular and left untouched, and where the
+// system can tell only after the create that the name opened a device (DOS),
+// the handle is closed unwritten and the call fails with refuse_device.
 stream* create_write(const char* path, stream_mode mode);
 // A file the user named: created or truncated as the system opens it, links
-// followed, devices and FIFOs written.
+// followed, devices (a printer) and FIFOs written.
 stream* create_write_any(const char* path, stream_mode mode);
 int last_error();
 

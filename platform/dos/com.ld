@@ -22,8 +22,13 @@ SECTIONS
   /* Static constructors would need start-up code that runs them. */
   .init_array : { *(.init_array .init_array.*) *(.ctors .ctors.*) }
   ASSERT(SIZEOF(.init_array) == 0, "static constructors are not run on DOS")
-  /* The file may not exceed 65024 bytes; the stack needs the top of the segment. */
-  ASSERT(__bss_end <= 0xEFFC, "program and buffers leave no room for the stack")
+  /* The stack lies right above .bss with 4 KiB of room (the deepest call
+     chain takes about 1.5 KiB), so the program needs its block only up to
+     there, not the whole segment. The start-up code checks the block for
+     __memory_paragraphs (PSP included) before it writes anything. */
+  __stack_top = ALIGN(__bss_end + 0x1000, 16);
+  __memory_paragraphs = __stack_top / 16;
+  ASSERT(__stack_top <= 0xFFF0, "program and buffers leave no room for the stack")
 
   /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) }
 }

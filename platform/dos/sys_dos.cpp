@@ -11,6 +11,8 @@ constexpr int disk_full = 0x27;
 // A name longer than DOS paths can be is found by the programs, never by
 // DOS: a code of the program's own, above every DOS error code.
 constexpr int name_too_long = 0x100;
+// What a call returns when the critical error handler answered "fail".
+constexpr uint32_t fail_on_critical = 0x53;
 
 // Canonical names of the files this program opened, for sys_same_file: DOS
 // cannot name the file behind a handle, so the name is kept at open time.
@@ -42,13 +44,85 @@ void forget(int handle) {
     if (o.used && o.handle == handle) o.used = false;
 }
 
+// The failing call's error code. A call that failed because the critical
+// error handler answered "fail" returns 0x53 only; DOS keeps the error that
+// caused it (write-protected disk, drive not ready, ...) for int 21h 59h,
+// which also destroys DS, ES and BP.
+int error_code(const dos_regs& r) {
+  uint32_t code = r.ax & 0xFFFF;
+  if (code != fail_on_critical) return int(code);
+  uint32_t ax = 0x5900, bx = 0;
+  asm volatile("pushl %%ebp\n\tpushw %%ds\n\tpushw %%es\n\t"
+               "int $0x21\n\t"
+               "popw %%es\n\tpopw %%ds\n\tpopl %%ebp"
+               : "+a"(ax), "+b"(bx)
+               :
+               : "ecx", "edx", "esi", "edi", "memory", "cc");
+  ax &= 0xFFFF;
+  return int(ax && ax != 0xFFFF ? ax : code);
+}
+
 int open_with(uint32_t function, const char* path, int* handle) {
   // CX is the attribute of a created file (0: plain); AL the access mode.
   dos_regs r{function, 0, 0, near_ptr(path), 0, 0};
-  if (int21(r)) return int(r.ax & 0xFFFF);
+  if (int21(r)) return error_code(r);
   *handle = int(r.ax & 0xFFFF);
   remember(*handle, path);
   return 0;
+}
+
+// IOCTL get device information (int 21h 4400h): bit 7 of the word is set for
+// a device; for a file bits 0-5 hold its drive (0 = A:).
+bool device_info(int handle, uint32_t* info) {
+  dos_regs r{0x4400, uint32_t(handle), 0, 0, 0, 0};
+  if (int21(r)) return false;
+  *info = r.dx & 0xFFFF;
+  return true;
+}
+
+bool is_device(int handle) {
+  uint32_t info;
+  return device_info(handle, &info) && (info & 0x80);
+}
+
+// Moves the file pointer (int 21h 42h, AL = origin) and returns where it is.
+bool seek(int handle, uint32_t origin, uint32_t offset, uint32_t* at) {
+  dos_regs r{0x4200 | origin, uint32_t(handle), offset >> 16, offset & 0xFFFF, 0, 0};
+  if (int21(r)) return false;
+  *at = (r.dx & 0xFFFF) << 16 | (r.ax & 0xFFFF);
+  return true;
+}
+
+// What DOS tells of an open file without a name: its drive, its size and the
+// time it was last written. The file pointer is left where it was.
+struct file_facts {
+  uint32_t drive, size, stamp;
+};
+
+bool facts_of(int handle, file_facts* f) {
+  uint32_t info, pos, back;
+  if (!device_info(handle, &info) || (info & 0x80)) return false;
+  f->drive = info & 0x3F;
+  if (!seek(handle, 1, 0, &pos) || !seek(handle, 2, 0, &f->size) || !seek(handle, 0, pos, &back))
+    return false;
+  dos_regs r{0x5700, uint32_t(handle), 0, 0, 0, 0};
+  if (int21(r)) return false;
+  f->stamp = (r.dx & 0xFFFF) << 16 | (r.cx & 0xFFFF);
+  return true;
+}
+
+// A handle the program inherited (standard input) has no name that DOS
+// could give back: path is taken for its file when drive, size and time of
+// the last write all agree. A copy alike in all three is refused too, which
+// costs a retry; a missed match would truncate the input.
+bool same_facts(int handle, const char* path) {
+  file_facts ours, named;
+  if (!facts_of(handle, &ours)) return false;
+  int h;
+  if (open_with(0x3D00, path, &h)) return false;
+  bool known = facts_of(h, &named);
+  sys_close(h);
+  return known && ours.drive == named.drive && ours.size == named.size && ours.stamp == named.stamp;
 }
 
 } // namespace
@@ -57,8 +131,14 @@ int sys_open_read(const char* path, int* handle) {
   return open_with(0x3D00, path, handle);
 }
 
+// DOS opens a device for any name whose last part, before its extension, is
+// a device's, in any directory; drivers add devices of their own. The handle
+// says which it got, before a byte is written.
 int sys_create(const char* path, int* handle) {
-  return open_with(0x3C00, path, handle);
+  if (int err = open_with(0x3C00, path, handle)) return err;
+  if (!is_device(*handle)) return 0;
+  sys_close(*handle);
+  return refuse_device;
 }
 
 int sys_create_any(const char* path, int* handle) {
@@ -68,21 +148,21 @@ int sys_create_any(const char* path, int* handle) {
 int sys_close(int handle) {
   forget(handle);
   dos_regs r{0x3E00, uint32_t(handle), 0, 0, 0, 0};
-  return int21(r) ? int(r.ax & 0xFFFF) : 0;
+  return int21(r) ? error_code(r) : 0;
 }
 
 int sys_read(int handle, void* dst, size_t n, size_t* done) {
   dos_regs r{0x3F00, uint32_t(handle), uint32_t(n > 0xFFF0 ? 0xFFF0 : n), near_ptr(dst), 0, 0};
   bool failed = int21(r);
   *done = failed ? 0 : size_t(r.ax & 0xFFFF);
-  return failed ? int(r.ax & 0xFFFF) : 0;
+  return failed ? error_code(r) : 0;
 }
 
 int sys_write(int handle, const void* src, size_t n, size_t* done) {
   *done = 0;
   if (n == 0) return 0; // a write of zero bytes would truncate the file
   dos_regs r{0x4000, uint32_t(handle), uint32_t(n > 0xFFF0 ? 0xFFF0 : n), near_ptr(src), 0, 0};
-  if (int21(r)) return int(r.ax & 0xFFFF);
+  if (int21(r)) return error_code(r);
   *done = size_t(r.ax & 0xFFFF);
   return *done == 0 ? disk_full : 0;
 }
@@ -125,6 +205,8 @@ const char* sys_error_text(int err) {
     return "Lock violation";
   case 0x27:
     return "Insufficient disk space";
+  case fail_on_critical:
+    return "Critical error";
   case name_too_long:
     return "File name too long";
   default:
@@ -142,7 +224,7 @@ bool sys_same_file(int handle, const char* path) {
       ++k;
     return o.name[k] == name[k];
   }
-  return false;
+  return same_facts(handle, path);
 }
 
 // DOS cannot tell which file lies behind a handle it did not open for us:

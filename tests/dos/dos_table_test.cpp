@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -39,6 +41,9 @@ struct dos_case {
                                        // given differently are replaced anyway)
   bool uses_disk = false;              // the case reads the prepared disk image (drive A:)
   bool any_order = false;              // output lines compared as sets: directory orders differ
+  unsigned free_paragraphs = 0;        // run with only this much memory free (RUN /M); 0: all
+  bool on_full_disk = false;           // run from drive B:, a disk without a free byte
+  std::string backdated;               // a file whose last write is set a day back
 };
 
 std::string host_program(const std::string& name) {
@@ -322,6 +327,104 @@ struct outcome {
   std::map<std::string, std::string> files;
 };
 
+// Cases of DOS's own, which the POSIX build has no counterpart for: what the
+// DOS program must do is written out (LF line ends; CR LF is added).
+// not_made is the status of a run with an input whose file was not made.
+const char* const not_made = "4";
+struct dos_only_case {
+  dos_case run;
+  outcome expect;
+};
+
+// The memory the programs are said to need in README, in paragraphs of 16
+// bytes: enough for the program, its copy of the environment and the block
+// headers.
+constexpr unsigned decoder_memory = 26 * 64;
+
+std::vector<dos_only_case> dos_only_cases() {
+  std::string data = random_bytes(3000, 31);
+  std::string out_bin = reference_section("OUT.BIN", data);
+  // Names DOS opens as a device, in any case, with any extension and in any
+  // directory; EMMXXXX0 is a driver's device that no list of names knows.
+  std::vector<std::string> devices = {"CON.TXT", "con.h", "nul",      "LPT1",
+                                      "AUX",     "COM1",  "EMMXXXX0", "SUB\\CON"};
+  dos_only_case dev{{"D01", "ZEFUNPAC"}, {not_made}};
+  for (size_t k = 0; k < devices.size(); ++k) {
+    std::string input = std::string(1, char('A' + k)) + ".ZEF";
+    // Escape sequences that would clear the screen if they reached it.
+    std::string section = reference_section(devices[k], "\x1b[2J\x1b[1;1HC:\\>" + data);
+    dev.run.args.push_back(input);
+    dev.run.files[input] = dev.expect.files[input] = section;
+    dev.expect.out += "Working with " + input + "\n";
+    dev.expect.err += devices[k] + ": Name of a device\n";
+  }
+  dev.run.files["SUB\\KEEP.TXT"] = "";
+
+  std::string same = reference_section("IN.ZEF", data);
+  std::string same_lower = reference_section("in.zef", data);
+  std::string other = reference_section("OLD.BIN", data);
+  return {
+      dev,
+      // The user's own output may be a device: the section goes to NUL.
+      {{"D02", "ZEFPACK", {"IN.BIN", "X", "NUL"}, {{"IN.BIN", data}}},
+       {"0", "", "", {{"IN.BIN", data}}}},
+      // Standard input is the file its header names: refused, left as it was.
+      {{"D03", "ZEFUNPAC", {}, {{"IN.ZEF", same}}, "IN.ZEF"},
+       {not_made, "", "IN.ZEF: input and output are the same file\n", {{"IN.ZEF", same}}}},
+      {{"D04", "ZEFUNPAC", {}, {{"IN.ZEF", same_lower}}, "IN.ZEF"},
+       {not_made, "", "in.zef: input and output are the same file\n", {{"IN.ZEF", same_lower}}}},
+      // Another file of the same size but written at another time is not the
+      // input: it is replaced.
+      {{"D05",
+        "ZEFUNPAC",
+        {},
+        {{"IN.ZEF", other}, {"OLD.BIN", std::string(other.size(), 'o')}},
+        "IN.ZEF",
+        {},
+        {},
+        false,
+        false,
+        0,
+        false,
+        "OLD.BIN"},
+       {"0", "", "", {{"IN.ZEF", other}, {"OLD.BIN", data}}}},
+      // Too little memory: refused before anything is touched, and DOS goes
+      // on to the next line of the batch (the next cases) with its memory
+      // chain whole. With the memory README states, the decoder works.
+      {{"D06", "ZEFUNPAC", {}, {{"IN.ZEF", out_bin}}, "IN.ZEF", {}, {}, false, false, 1024},
+       {"255", "", "Not enough memory\n", {{"IN.ZEF", out_bin}}}},
+      {{"D07", "ZEFPACK", {"X"}, {{"IN.BIN", data}}, "IN.BIN", {}, {}, false, false, 1024},
+       {"255", "", "Not enough memory\n", {{"IN.BIN", data}}}},
+      {{"D08",
+        "ZEFUNPAC",
+        {},
+        {{"IN.ZEF", out_bin}},
+        "IN.ZEF",
+        {},
+        {},
+        false,
+        false,
+        decoder_memory},
+       {"0", "", "", {{"IN.ZEF", out_bin}, {"OUT.BIN", data}}}},
+      // A full disk: the first write fails and says so.
+      {{"D09",
+        "ZEFUNPAC",
+        {"C:\\D09\\IN.ZEF"},
+        {{"IN.ZEF", out_bin}},
+        "",
+        {},
+        {},
+        false,
+        false,
+        0,
+        true},
+       {"4",
+        "Working with C:\\D09\\IN.ZEF\n",
+        "OUT.BIN: Insufficient disk space\n",
+        {{"IN.ZEF", out_bin}}}},
+  };
+}
+
 class DosTable : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -335,6 +438,8 @@ protected:
     run_posix(all);
     for (const refusal_case& r : refusal_cases())
       all.push_back(as_dos_case(r));
+    for (dos_only_case& c : dos_only_cases())
+      all.push_back(c.run);
     run_dos(all);
   }
   static void TearDownTestSuite() {
@@ -400,6 +505,32 @@ protected:
            m("mattrib", {"+r", on_disk(disk_read_only)});
   }
 
+  // A small diskette whose every byte is taken by one file.
+  static bool make_full_disk(const std::string& image) {
+    auto m = [&](const std::string& tool, std::vector<std::string> args) {
+      args.insert(args.begin(),
+                  {"MTOOLS_SKIP_CHECK=1", fs::path(mtools_).parent_path().string() + "/" + tool,
+                   "-i", image});
+      run_result r = run_program("/usr/bin/env", args);
+      disk_log_ += r.out + r.err;
+      return r;
+    };
+    if (m("mformat", {"-C", "-f", "160", "::"}).status != 0) return false;
+    std::string listing = m("mdir", {"::"}).out;
+    size_t at = listing.find("bytes free");
+    std::string digits;
+    for (size_t k = 0; k < at && at != std::string::npos; ++k)
+      if (std::isdigit(static_cast<unsigned char>(listing[k])))
+        digits += listing[k];
+      else if (listing[k] == '\n')
+        digits.clear();
+    if (digits.empty()) return false;
+    std::string host = *root_ / "fill.tmp";
+    write_file(host, std::string(std::stoul(digits), 'f'));
+    return m("mcopy", {host, "::/FILL"}).status == 0 &&
+           m("mdir", {"::"}).out.find(" 0 bytes free") != std::string::npos;
+  }
+
   static void run_dos(const std::vector<dos_case>& cases) {
     fs::path c_drive = fs::path(*root_ / "c");
     fs::create_directories(c_drive);
@@ -407,12 +538,24 @@ protected:
       fs::copy_file(fs::path(DOS_BUILD) / com, c_drive / fs::path(com).filename());
     std::string batch;
     for (const dos_case& c : cases) {
+      // Standard input comes from a file of the case or from an empty file,
+      // never from a device: DOSBox's NUL reads as endless zero bytes, and
+      // the batch would never end.
+      if (!c.stdin_file.empty() && !c.files.count(c.stdin_file)) continue;
       fs::create_directories(c_drive / c.id);
       write_tree(c_drive / c.id, c.files);
-      std::string line = "\\RUN.COM R C:\\" + c.program + ".COM";
+      if (!c.backdated.empty()) {
+        fs::path p = c_drive / c.id / c.backdated;
+        fs::last_write_time(p, fs::last_write_time(p) - std::chrono::hours(24));
+      }
+      std::string run = "\\RUN.COM";
+      if (c.free_paragraphs) run += " /M" + std::to_string(c.free_paragraphs);
+      std::string line = run + " R C:\\" + c.program + ".COM";
+      if (c.on_full_disk) line = "C:" + run + " C:\\" + c.id + "\\R C:\\" + c.program + ".COM";
       for (const std::string& a : c.args)
         line += " " + a;
-      line += " < " + (c.stdin_file.empty() ? std::string("\\EMPTY.IN") : c.stdin_file);
+      line += " < " + (c.stdin_file.empty() ? std::string("C:\\EMPTY.IN") : c.stdin_file);
+      if (c.on_full_disk) line = "B:\r\n" + line + "\r\nC:";
       batch += "CD \\" + c.id + "\r\n" + line + "\r\n";
     }
     batch += "EXIT\r\n"; // a batch started by -c never returns to DOSBox otherwise
@@ -421,18 +564,34 @@ protected:
     write_file((c_drive / "EMPTY.IN").string(), "");
     write_file((c_drive / "TESTS.BAT").string(), batch);
     std::string image = *root_ / "a.img";
-    disk_ok_ = make_disk(image);
+    std::string full = *root_ / "b.img";
+    disk_ok_ = make_disk(image) && make_full_disk(full);
     write_file(*root_ / "dosbox.conf", "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n"
                                        "[cpu]\ncore=dynamic\ncycles=max\n"
                                        "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
                                        "[autoexec]\n");
     // Headless, with a home of its own so that DOSBox leaves no files behind,
     // and bounded in time: a program that waits for the keyboard would hang.
-    dos_log_ = run_program("/usr/bin/env",
-                           {"HOME=" + root_->path, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                            "timeout", "120", dosbox_, "-conf", *root_ / "dosbox.conf", "-c",
-                            "mount c " + c_drive.string(), "-c",
-                            "imgmount a " + image + " -t floppy", "-c", "c:", "-c", "TESTS.BAT"});
+    dos_log_ = run_program("/usr/bin/env", {"HOME=" + root_->path,
+                                            "SDL_VIDEODRIVER=dummy",
+                                            "SDL_AUDIODRIVER=dummy",
+                                            "timeout",
+                                            "-k",
+                                            "5",
+                                            "120",
+                                            dosbox_,
+                                            "-conf",
+                                            *root_ / "dosbox.conf",
+                                            "-c",
+                                            "mount c " + c_drive.string(),
+                                            "-c",
+                                            "imgmount a " + image + " -t floppy",
+                                            "-c",
+                                            "imgmount b " + full + " -t floppy",
+                                            "-c",
+                                            "c:",
+                                            "-c",
+                                            "TESTS.BAT"});
     for (const dos_case& c : cases) {
       fs::path dir = c_drive / c.id;
       outcome& o = dos_[c.id];
@@ -485,6 +644,20 @@ protected:
               read_file((fs::path(DOS_BUILD) / "ZEFUNPAC.COM").string()));
   }
 
+  void check_dos_only(const std::vector<dos_only_case>& cases) {
+    ASSERT_FALSE(dosbox_.empty()) << "dosbox is not installed (apt-get install dosbox)";
+    ASSERT_TRUE(disk_ok_) << "making the DOS test disks failed:\n" << disk_log_;
+    ASSERT_EQ(dos_log_.status, 0) << "DOSBox failed:\n" << dos_log_.out << dos_log_.err;
+    for (const dos_only_case& c : cases) {
+      SCOPED_TRACE("case " + c.run.id);
+      const outcome& d = dos_[c.run.id];
+      EXPECT_EQ(d.status, c.expect.status + "\r\n");
+      EXPECT_EQ(d.out, bare_lf_to_crlf(c.expect.out));
+      EXPECT_EQ(d.err, bare_lf_to_crlf(c.expect.err));
+      EXPECT_EQ(d.files, c.expect.files);
+    }
+  }
+
   static std::string dosbox_, mtools_, disk_log_;
   static bool disk_ok_;
   static temp_dir* root_;
@@ -508,6 +681,10 @@ TEST_F(DosTable, DecoderMatchesPosixBuild) {
 
 TEST_F(DosTable, DecoderRefusesNamesDosWouldMisuse) {
   check_refusals();
+}
+
+TEST_F(DosTable, DosOwnCases) {
+  check_dos_only(dos_only_cases());
 }
 
 } // namespace

@@ -1,11 +1,17 @@
 // RUN.COM: the DOS tests' way to see what a program did. The DOS shell can
 // neither redirect standard error nor show an exit status, so
 //
-//   RUN name PROGRAM.COM arguments...
+//   RUN [/Mn] name PROGRAM.COM arguments...
 //
 // starts the program (int 21h 4Bh) with its standard output in name.OUT and
 // its standard error in name.ERR, and writes its exit status (int 21h 4Dh) as
-// a decimal line to name.ST. Standard input is passed on as RUN got it.
+// a decimal line to name.ST (name may hold a path). Standard input is passed
+// on as RUN got it. With /Mn only n paragraphs (16 bytes each) stay free for
+// the program and its copy of the environment while it runs.
+//
+// After the program RUN checks what DOS must have put right again: the memory
+// chain still walks (a program that wrote past its block breaks it) and the
+// critical error vector is RUN's own again. A failure is added to name.ST.
 #include <cstdint>
 
 #include "backend.h"
@@ -34,17 +40,91 @@ uint16_t run_saved_sp;
 
 namespace {
 
+uint32_t r_ax(const dos_regs& r) {
+  return r.ax & 0xFFFF;
+}
+
+uint32_t r_bx(const dos_regs& r) {
+  return r.bx & 0xFFFF;
+}
+
+void free_block(uint32_t segment) {
+  uint32_t ax = 0x4900;
+  asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpopw %%es"
+               : "+a"(ax)
+               : "r"(segment)
+               : "memory", "cc");
+}
+
 uint16_t our_segment() {
   uint16_t s;
   asm("movw %%cs, %0" : "=r"(s));
   return s;
 }
 
-// Gives back the memory DOS handed us beyond our 64 KiB so that the child
-// can be loaded.
-void shrink_to_segment() {
-  dos_regs r{0x4A00, 0x1000, 0, 0, 0, 0}; // ES = our segment, BX = paragraphs
+// Gives back the memory DOS handed us beyond what the start-up code asked
+// for, so that the child can be loaded.
+extern "C" char __memory_paragraphs[];
+void shrink_to_need() {
+  // ES = our segment, BX = paragraphs
+  dos_regs r{0x4A00, uint32_t(reinterpret_cast<uintptr_t>(__memory_paragraphs)), 0, 0, 0, 0};
   int21(r);
+}
+
+// Leaves a hole of n free paragraphs with the rest of the free memory taken
+// right behind it, so that a program loaded into the hole that writes past
+// its block hits a block header of DOS's. Returns the taken block's
+// segment, 0 if there is not enough to take.
+uint32_t leave_free(uint32_t n) {
+  dos_regs ask{0x4800, 0xFFFF, 0, 0, 0, 0};
+  int21(ask); // fails, with the largest free block in BX
+  uint32_t largest = r_bx(ask);
+  if (largest <= n + 2) return 0;
+  dos_regs hole{0x4800, n, 0, 0, 0, 0};
+  if (int21(hole)) return 0;
+  dos_regs rest{0x4800, largest - n - 1, 0, 0, 0, 0}; // all behind the hole's block
+  bool taken = !int21(rest);
+  free_block(r_ax(hole));
+  return taken ? r_ax(rest) : 0;
+}
+
+// A byte of memory outside our segment.
+uint8_t far_byte(uint32_t segment, uint32_t offset) {
+  uint8_t c;
+  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(c) : "r"(segment), "r"(offset));
+  return c;
+}
+
+// Walks DOS's memory chain from its first block header (the word before the
+// list of lists, int 21h 52h ES:BX): every header must carry "M", the last
+// "Z". A program that wrote past its block leaves something else there;
+// DOS's own calls do not check and may walk on into garbage.
+bool memory_chain_whole() {
+  uint32_t ax = 0x5200, bx = 0;
+  uint16_t seg;
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es:-2(%%bx), %w2\n\tpopw %%es"
+               : "+a"(ax), "+b"(bx), "=&r"(seg)
+               :
+               : "memory");
+  uint32_t at = seg;
+  for (int k = 0; k < 4096 && at < 0x10000; ++k) {
+    uint8_t kind = far_byte(at, 0);
+    if (kind == 'Z') return true;
+    if (kind != 'M') return false;
+    at += (far_byte(at, 3) | uint32_t(far_byte(at, 4)) << 8) + 1;
+  }
+  return false;
+}
+
+// The critical error vector (int 21h 3524h, ES:BX).
+uint32_t vector_24h() {
+  uint32_t ax = 0x3524, bx = 0;
+  uint16_t seg;
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w2\n\tpopw %%es"
+               : "+a"(ax), "+b"(bx), "=&r"(seg)
+               :
+               : "memory");
+  return uint32_t(seg) << 16 | (bx & 0xFFFF);
 }
 
 // Returns 0 or the DOS error code of the EXEC call.
@@ -83,15 +163,23 @@ void force_dup(int from, int onto) {
   int21(r);
 }
 
+// name and ext (".OUT", ".ERR", ".ST") into path, cut to fit.
+constexpr size_t name_max = 64;
+void record_path(char* path, const char* name, const char* ext) {
+  size_t n = 0;
+  while (name[n] && n < name_max)
+    path[n] = name[n], ++n;
+  size_t k = 0;
+  do
+    path[n++] = ext[k];
+  while (ext[k++]);
+}
+
 // Opens name.EXT for writing and puts it in place of handle onto, keeping
 // the original in *saved.
 bool redirect(const char* name, const char* ext, int onto, int* saved) {
-  char path[16];
-  size_t n = 0;
-  while (name[n] && n < 8)
-    path[n] = name[n], ++n;
-  for (size_t k = 0; k < 5; ++k)
-    path[n++] = ext[k];
+  char path[name_max + 8];
+  record_path(path, name, ext);
   int h;
   if (sys_create(path, &h)) return false;
   *saved = dup_handle(onto);
@@ -114,14 +202,27 @@ void put_unsigned(stream* s, unsigned v) {
   write_bytes(s, digits + k, sizeof digits - k);
 }
 
+// The decimal number after "/M" or "/m", or -1 when arg is no such switch.
+long memory_switch(const char* arg) {
+  if (arg[0] != '/' || (arg[1] != 'M' && arg[1] != 'm') || !arg[2]) return -1;
+  long n = 0;
+  for (const char* p = arg + 2; *p; ++p) {
+    if (*p < '0' || *p > '9' || n > 0xFFFF) return -1;
+    n = n * 10 + (*p - '0');
+  }
+  return n;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+  long keep_free = argc > 1 ? memory_switch(argv[1]) : -1;
+  if (keep_free >= 0) --argc, ++argv;
   if (argc < 3) {
-    put_str(std_err(), "Usage: RUN name PROGRAM.COM [arguments]\n");
+    put_str(std_err(), "Usage: RUN [/Mparagraphs] name PROGRAM.COM [arguments]\n");
     return 2;
   }
-  shrink_to_segment();
+  shrink_to_need();
   size_t len = 0;
   for (int k = 3; k < argc && len < 126; ++k) {
     tail[1 + len++] = ' ';
@@ -136,16 +237,17 @@ int main(int argc, char** argv) {
     put_str(std_err(), "RUN: cannot create the output files\n");
     return 3;
   }
+  uint32_t taken = keep_free >= 0 ? leave_free(uint32_t(keep_free)) : 0;
+  uint32_t vector = vector_24h();
   unsigned err = exec(argv[2]);
+  bool chain_whole = memory_chain_whole();
+  bool vector_back = vector_24h() == vector;
+  if (taken && chain_whole) free_block(taken);
   restore(out_saved, 1);
   restore(err_saved, 2);
 
-  char path[16];
-  size_t n = 0;
-  while (argv[1][n] && n < 8)
-    path[n] = argv[1][n], ++n;
-  for (size_t k = 0; k < 4; ++k)
-    path[n++] = ".ST"[k];
+  char path[name_max + 8];
+  record_path(path, argv[1], ".ST");
   stream* st = create_write(path, stream_text);
   if (!st) return 3;
   if (err) {
@@ -159,6 +261,9 @@ int main(int argc, char** argv) {
     if (r.ax & 0xFF00) put_str(st, "abnormal end ");
     put_unsigned(st, unsigned(r.ax & 0xFF));
   }
+  if (keep_free >= 0 && !taken) put_str(st, " (less memory free than /M asked)");
+  if (!chain_whole) put_str(st, " (memory chain broken)");
+  if (!vector_back) put_str(st, " (int 24h vector not restored)");
   put_str(st, "\n");
   return close_stream(st) ? 3 : 0;
 }
