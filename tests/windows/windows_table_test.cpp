@@ -146,6 +146,23 @@ std::vector<win_case> encoder_cases() {
        "",
        {"in.bin", "x", "../p_same_case/in.bin"}},
       {"p_same_abs", "zefpack", {"in.bin", "x", dir_token + "\\in.bin"}, {{"in.bin", "abc"}}},
+      // Long switches; only as the only argument.
+      {"p_help_long", "zefpack", {"--help"}},
+      {"p_version", "zefpack", {"--version"}},
+      // A remote name the receiver could not take is refused before
+      // anything is read or written: zefdoc is not created.
+      {"p_remote_empty", "zefpack", {"in.bin", "", "out.txt"}, {{"in.bin", "abc"}}},
+      {"p_remote_space", "zefpack", {"in.bin", "my file", "out.txt"}, {{"in.bin", "abc"}}},
+      {"p_remote_stdin", "zefpack", {""}, {{"in.bin", "abc"}}, "in.bin"},
+      // A directory as infile fails before zefdoc is opened, so an existing
+      // zefdoc keeps its content.
+      {"p_dir_input",
+       "zefpack",
+       {"sub", "x", "out.txt"},
+       {{"sub/", ""}, {"out.txt", "keep"}},
+       "",
+       {},
+       {{"Is a directory", "Access denied."}}},
   };
 }
 
@@ -169,8 +186,15 @@ std::string damaged(const std::string& section) {
   return out;
 }
 
+// The section without its zero-count line: "end" alone ends the data.
+std::string without_zero_line(const std::string& section) {
+  return replace_all(section, "`\r\nend\r\n", "end\r\n");
+}
+
 std::vector<win_case> decoder_cases() {
   std::string clean = reference_section("out.bin", random_bytes(5000, 21));
+  std::string ok = reference_section("ok.bin", "fine");
+  std::string lone_end = without_zero_line(reference_section("le.bin", random_bytes(100, 23)));
   std::string zeros =
       reference_section("z.bin", std::string(50, '\0') + "\x01" + std::string(44, '\0'));
   std::string cut = clean.substr(0, clean.find("\r\n", 400) + 2);
@@ -280,7 +304,114 @@ std::vector<win_case> decoder_cases() {
        "zefunpack",
        {"in.zef"},
        {{"in.zef", reference_section(std::string(5000, 'N'), "abc")}}},
+      // A file not made gives status 4 even when a later input decodes.
+      {"u_not_made_then_ok",
+       "zefunpack",
+       {"nodir.zef", "ok.zef"},
+       {{"nodir.zef", reference_section("nodir/x.bin", "abc")}, {"ok.zef", ok}},
+       "",
+       {},
+       {{"No such file or directory", "Path not found."}}},
+      // The zero-count line lost in transit: "end" alone ends the data, with
+      // CR LF, with LF, and as the last line without a line feed.
+      {"u_lone_end_crlf", "zefunpack", {"in.zef"}, {{"in.zef", lone_end}}},
+      {"u_lone_end_lf", "zefunpack", {}, {{"in.zef", damaged(lone_end)}}, "in.zef"},
+      {"u_lone_end_cut",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", lone_end.substr(0, lone_end.size() - 2)}}},
+      // A header name that climbs out of the directory on both systems, and
+      // control characters, shown as "?" in the message. Each input after a
+      // refused one is still decoded.
+      {"u_name_up",
+       "zefunpack",
+       {"in.zef", "ok.zef"},
+       {{"in.zef", reference_section("sub/../../zefwin_up.bin", "lost")},
+        {"ok.zef", ok},
+        {"sub/", ""}}},
+      {"u_name_esc",
+       "zefunpack",
+       {"in.zef", "ok.zef"},
+       {{"in.zef", reference_section("a\x1b[2Jb.bin", "lost")}, {"ok.zef", ok}}},
+      {"u_name_ctrl_a",
+       "zefunpack",
+       {},
+       {{"in.zef", reference_section("x\x01.bin", "lost")}},
+       "in.zef"},
+      // A control byte in an argument is shown as "?" too; Windows calls the
+      // name invalid.
+      {"u_arg_esc",
+       "zefunpack",
+       {"x\x1b.zef"},
+       {},
+       "",
+       {},
+       {{"No such file or directory", "Invalid name."}}},
+      {"u_version", "zefunpack", {"--version"}},
+      {"u_help_long", "zefunpack", {"--help"}},
+      // Files a wildcard run creates are no inputs of the same argument,
+      // even where they match its pattern and sort after the input that
+      // made them: m.zef holds a section but is not read.
+      {"u_wild_own",
+       "zefunpack",
+       {"*.zef"},
+       {{"a.zef", reference_section("m.zef", reference_section("loop.bin", "x"))}}},
+      // Not tested here: an existing target that is not a regular file (wine
+      // makes links on the host, which Windows programs see as ordinary
+      // files, not as reparse points), and same-file detection through
+      // redirected standard handles (wine gives no identity for them that
+      // matches the file opened by name).
   };
+}
+
+// Header names that Windows would take outside the current directory, open as
+// a device or could not address afterwards. POSIX reads "\" and ":" as
+// ordinary characters and has no device names, so it would create these
+// files: the outcome is given here instead of compared. "/" leads to the root
+// on both systems, but only a row here watches where the file would land.
+// Each refused input is followed by one that decodes, to show the run goes
+// on. stray is the host path, relative to the case directory or absolute,
+// where a file made from the name would land outside the case directory;
+// empty where none can be watched (inside it, the files left behind show it).
+struct refusal_case {
+  std::string id, header, why, stray;
+};
+
+std::vector<refusal_case> refusal_cases() {
+  const std::string outside = "Name leads outside the current directory";
+  const std::string device = "Name of a device";
+  const std::string wildcards = "Name holds wildcards";
+  return {
+      // The root of the current drive, Z: (the host's root) under wine.
+      {"n_slash_root", "/zefwin_n0.bin", outside, "/zefwin_n0.bin"},
+      {"n_backslash_root", "\\zefwin_n1.bin", outside, "/zefwin_n1.bin"},
+      // The current directory of drive C:, its root under wine.
+      {"n_drive", "C:zefwin_n2.bin", outside, WINE_PREFIX "/drive_c/zefwin_n2.bin"},
+      {"n_unc", "\\\\server\\share\\x", outside, ""},
+      {"n_up", "..\\zefwin_n4.bin", outside, "../zefwin_n4.bin"},
+      {"n_up_mixed", "sub\\..\\..\\zefwin_n5.bin", outside, "../zefwin_n5.bin"},
+      {"n_con", "CON", device, ""},
+      {"n_con_ext", "con.txt", device, ""},
+      {"n_nul", "NUL", device, ""},
+      {"n_aux", "AUX", device, ""},
+      {"n_com1", "COM1", device, ""},
+      {"n_lpt1", "LPT1", device, ""},
+      {"n_clock", "CLOCK$", device, ""},
+      {"n_conin", "CONIN$", device, ""},
+      {"n_conout", "conout$.bin", device, ""},
+      {"n_sub_con", "SUB\\CON", device, ""},
+      {"n_question", "X?.BIN", wildcards, ""},
+      {"n_star", "*.BIN", wildcards, ""},
+  };
+}
+
+win_case as_win_case(const refusal_case& r) {
+  return {r.id,
+          "zefunpack",
+          {"bad.zef", "ok.zef"},
+          {{"bad.zef", reference_section(r.header, "lost")},
+           {"ok.zef", reference_section("ok.bin", "fine")},
+           {"sub/", ""}}};
 }
 
 struct outcome {
@@ -302,13 +433,23 @@ protected:
     for (win_case& c : decoder_cases())
       all.push_back(c);
     run_posix(all);
+    for (const refusal_case& r : refusal_cases())
+      all.push_back(as_win_case(r));
+    for (const refusal_case& r : refusal_cases())
+      if (!r.stray.empty()) fs::remove(stray_path(r)); // left by an earlier failing run
     start_wine();
     run_windows(all);
+    for (const refusal_case& r : refusal_cases())
+      if (!r.stray.empty()) stray_made_[r.id] = fs::remove(stray_path(r));
   }
   static void TearDownTestSuite() {
     if (!wineserver_.empty() && !wine_log_.out.empty()) wine_env({wineserver_, "-k"});
     delete root_;
     root_ = nullptr;
+  }
+
+  static fs::path stray_path(const refusal_case& r) {
+    return (fs::path(*root_ / "win") / r.id / r.stray).lexically_normal();
   }
 
   // Wine in a prefix of the build's own, its language pinned so that its
@@ -392,7 +533,7 @@ protected:
     }
   }
 
-  void check(const std::vector<win_case>& cases) {
+  void require_wine() {
     ASSERT_FALSE(wine_.empty() || wineserver_.empty())
         << "wine is not installed (apt-get install wine64 wine): the Windows programs cannot "
            "be tested";
@@ -400,6 +541,11 @@ protected:
                                    " (apt-get install g++-mingw-w64-x86-64-win32)";
     ASSERT_NE(wine_log_.out.find("started"), std::string::npos) << "starting wine failed:\n"
                                                                 << wine_log_.out << wine_log_.err;
+  }
+
+  void check(const std::vector<win_case>& cases) {
+    require_wine();
+    if (HasFatalFailure()) return;
     for (const win_case& c : cases) {
       SCOPED_TRACE("case " + c.id);
       const outcome& w = win_[c.id];
@@ -416,6 +562,7 @@ protected:
   static temp_dir* root_;
   static run_result wine_log_;
   static std::map<std::string, outcome> posix_, win_;
+  static std::map<std::string, bool> stray_made_;
 };
 
 std::string WindowsTable::wine_, WindowsTable::wineserver_;
@@ -423,6 +570,7 @@ bool WindowsTable::have_programs_;
 temp_dir* WindowsTable::root_;
 run_result WindowsTable::wine_log_;
 std::map<std::string, outcome> WindowsTable::posix_, WindowsTable::win_;
+std::map<std::string, bool> WindowsTable::stray_made_;
 
 TEST_F(WindowsTable, EncoderMatchesPosixBuild) {
   check(encoder_cases());
@@ -430,6 +578,37 @@ TEST_F(WindowsTable, EncoderMatchesPosixBuild) {
 
 TEST_F(WindowsTable, DecoderMatchesPosixBuild) {
   check(decoder_cases());
+}
+
+TEST_F(WindowsTable, RefusedHeaderNames) {
+  require_wine();
+  if (HasFatalFailure()) return;
+  for (const refusal_case& r : refusal_cases()) {
+    SCOPED_TRACE("case " + r.id);
+    const outcome& w = win_[r.id];
+    EXPECT_EQ(w.status, 4);
+    EXPECT_EQ(w.out, "Working with bad.zef\r\nWorking with ok.zef\r\n");
+    EXPECT_EQ(w.err, r.header + ": " + r.why + "\r\n");
+    // The inputs as they were, and the file of the input that followed.
+    std::map<std::string, std::string> expected;
+    for (const auto& [path, bytes] : as_win_case(r).files)
+      expected[path.back() == '/' ? path.substr(0, path.size() - 1) : path] =
+          path.back() == '/' ? "<dir>" : bytes;
+    expected["ok.bin"] = "fine";
+    EXPECT_EQ(w.files, expected);
+    EXPECT_FALSE(stray_made_[r.id]) << "made " << r.stray;
+  }
+}
+
+// A name that climbs out of its case directory would land beside the others.
+TEST_F(WindowsTable, NothingBesideTheCaseDirectories) {
+  require_wine();
+  if (HasFatalFailure()) return;
+  for (const char* side : {"posix", "win"})
+    for (const auto& e : fs::directory_iterator(*root_ / side)) {
+      std::string id = e.path().filename().string();
+      EXPECT_TRUE(e.is_directory() && win_.count(id)) << side << "/" << id;
+    }
 }
 
 } // namespace
