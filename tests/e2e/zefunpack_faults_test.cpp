@@ -16,6 +16,7 @@
 
 #include "reference_section.h"
 #include "run_program.h"
+#include "text_tools.h"
 
 namespace {
 
@@ -53,12 +54,6 @@ void lay_out(const temp_dir& d) {
   write_file(d / "up.zef", reference_section("../" + here + "/up.bin", "lost"));
   write_file(d / "insub.zef", reference_section("sub/in.bin", "in sub"));
   write_file(d / "vialink.zef", reference_section("subdir.lnk/via.bin", "via link"));
-}
-
-std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
-    s.replace(at, from.size(), to);
-  return s;
 }
 
 struct fault_case {

@@ -10,6 +10,7 @@
 
 #include "reference_section.h"
 #include "run_program.h"
+#include "text_tools.h"
 
 namespace {
 
@@ -29,12 +30,6 @@ std::vector<std::string> files_in(const std::string& dir) {
 // Decodes text from standard input in the fresh directory d.
 run_result unpack_stdin(const temp_dir& d, const std::string& text) {
   return run_program(prog, {}, {.cwd = d.path, .stdin_data = text});
-}
-
-std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
-    s.replace(at, from.size(), to);
-  return s;
 }
 
 // Applies f to every data line (between the header and the zero-count line)
