@@ -5,10 +5,6 @@
 // scalar set only.
 #include "lines.h"
 
-#if __STDC_HOSTED__
-#include <cstdlib>
-#endif
-
 #if defined(__x86_64__)
 #include "x86/avx2.h"
 #include "x86/avx512.h"
@@ -48,22 +44,6 @@ constexpr size_t kernel_count = sizeof kernels / sizeof kernels[0];
 
 const line_kernels* chosen;
 
-bool same_name(const char* a, const char* b) {
-  while (*a && *a == *b)
-    ++a, ++b;
-  return *a == *b;
-}
-
-// ZEF_KERNELS forces a set, for tests and for comparing speeds. Builds
-// without an environment (16-bit DOS) never force one.
-const char* forced_kernels() {
-#if __STDC_HOSTED__
-  return std::getenv("ZEF_KERNELS");
-#else
-  return nullptr;
-#endif
-}
-
 } // namespace
 
 const line_kernels* all_line_kernels(size_t* count) {
@@ -82,13 +62,17 @@ const line_kernels* choose_line_kernels(const char* forced) {
   for (const line_kernels& k : kernels) {
     if (!k.usable()) continue;
     widest = &k;
-    if (forced && same_name(forced, k.name)) named = &k;
+    if (forced && __builtin_strcmp(forced, k.name) == 0) named = &k;
   }
   return named ? named : widest;
 }
 
+void force_line_kernels(const char* name) {
+  chosen = choose_line_kernels(name);
+}
+
 const line_kernels* chosen_line_kernels() {
-  if (!chosen) chosen = choose_line_kernels(forced_kernels());
+  if (!chosen) chosen = choose_line_kernels(nullptr);
   return chosen;
 }
 

@@ -11,6 +11,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* forced = std::getenv("ZEF_KERNELS");
   if (!forced) return 0;
+  force_line_kernels(forced);
   const char* chosen = chosen_line_kernels()->name;
   if (std::strcmp(chosen, forced) == 0) return 0;
   size_t count = 0;

@@ -5,6 +5,7 @@
 
 #include "backend.h"
 #include "lines.h"
+#include "names.h"
 
 struct stream {
   int handle;
@@ -293,10 +294,9 @@ void report_error(const char* path, int err) {
 void put_name(stream* s, const char* name) {
   const char* run = name;
   for (const char* p = name;; ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (c >= 0x20 && c != 0x7F) continue;
+    if (*p && !is_control_char(*p)) continue;
     write_bytes(s, run, size_t(p - run));
-    if (c == 0) return;
+    if (!*p) return;
     write_bytes(s, "?", 1);
     run = p + 1;
   }

@@ -84,7 +84,7 @@ void write_commit(stream* s, size_t n);
 char* write_room(stream* s, size_t min, size_t* room);
 
 // "path: text for err" and a line end on standard error: the system's text,
-// or for a refusal code below its own text.
+// or for a refusal code (backend.h) its own text.
 void report_error(const char* path, int err);
 
 // Writes a name as data: every control byte (0x01-0x1F, 0x7F) as "?", so

@@ -8,8 +8,7 @@
 
 #include "help_switch.h"
 #include "lines.h"
-#include "platform_config.h"
-#include "remote_name.h"
+#include "names.h"
 #include "section.h"
 #include "stream.h"
 

@@ -2,17 +2,13 @@
 
 #include <cstddef>
 
+#include "names.h"
 #include "stream.h"
 
 namespace {
 
 bool is_separator(char c) {
   return c == '/' || (dos_names && c == '\\');
-}
-
-bool is_control(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return u < 0x20 || u == 0x7F;
 }
 
 // Absolute, on a drive, or climbing out through a ".." component.
@@ -30,7 +26,7 @@ bool leads_outside(const char* name) {
 
 bool holds_control_chars(const char* name) {
   for (const char* p = name; *p; ++p)
-    if (is_control(*p)) return true;
+    if (is_control_char(*p)) return true;
   return false;
 }
 

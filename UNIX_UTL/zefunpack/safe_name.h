@@ -3,8 +3,8 @@
 #pragma once
 
 // 0 when the decoder may create the file, else the refusal code of
-// stream.h: a name that leads outside the current directory (absolute, a
+// backend.h: a name that leads outside the current directory (absolute, a
 // drive, a ".." component), holds control characters, names a device, or
-// holds wildcards. Which rules apply is the platform's (dos_names and console_device_names in its
-// platform_config.h).
+// holds wildcards. Which rules apply is the platform's (dos_names and
+// console_device_names in its platform_config.h).
 int check_header_name(const char* name);

@@ -219,10 +219,7 @@ bool sys_same_file(int handle, const char* path) {
   if (!canonical_name(path, name)) return false;
   for (const opened_name& o : opened) {
     if (!o.used || o.handle != handle) continue;
-    size_t k = 0;
-    while (o.name[k] == name[k] && name[k])
-      ++k;
-    return o.name[k] == name[k];
+    return __builtin_strcmp(o.name, name) == 0;
   }
   return same_facts(handle, path);
 }
@@ -236,9 +233,8 @@ bool sys_same_regular_file(int, int) {
 // IOCTL "get device information": bit 7 set for a device, bit 0 for the
 // console's input.
 bool sys_is_terminal(int handle) {
-  dos_regs r{0x4400, uint32_t(handle), 0, 0, 0, 0};
-  if (int21(r)) return false;
-  return (r.dx & 0x81) == 0x81;
+  uint32_t info;
+  return device_info(handle, &info) && (info & 0x81) == 0x81;
 }
 
 void sys_exit(int status) {

@@ -1,11 +1,13 @@
 // POSIX backend: plain system calls.
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "backend.h"
+#include "lines.h"
 #include "stream.h"
 
 namespace {
@@ -25,6 +27,12 @@ namespace {
       close(got);
     }
   }
+}
+
+// ZEF_KERNELS names the set of line kernels to use, for tests and for
+// comparing speeds; unset or unusable, the widest set the processor runs.
+[[gnu::constructor, gnu::used]] void force_kernels_from_environment() {
+  if (const char* name = std::getenv("ZEF_KERNELS")) force_line_kernels(name);
 }
 
 } // namespace

@@ -26,17 +26,10 @@ bool has_wildcard(const char* s) {
   return false;
 }
 
+// The n characters at src, and a terminating zero.
 void copy(char* dst, const char* src, size_t n) {
-  for (size_t k = 0; k < n; ++k)
-    dst[k] = src[k];
+  __builtin_memcpy(dst, src, n);
   dst[n] = '\0';
-}
-
-size_t length(const char* s) {
-  size_t n = 0;
-  while (s[n])
-    ++n;
-  return n;
 }
 
 // Upper case as the file system compares names, in place.
@@ -76,9 +69,9 @@ void fill(find_t* rec, const WIN32_FILE_ATTRIBUTE_DATA& d) {
 // last, when the list is freed.
 unsigned serve_next(find_t* rec) {
   char path[path_max + find_name_max];
-  size_t dir_len = length(rec->dir);
+  size_t dir_len = __builtin_strlen(rec->dir);
   while (const char* nm = name_list_next(&rec->matches)) {
-    size_t len = length(nm);
+    size_t len = __builtin_strlen(nm);
     if (dir_len + len >= sizeof path) continue;
     copy(path, rec->dir, dir_len);
     copy(path + dir_len, nm, len);
@@ -99,7 +92,7 @@ unsigned serve_next(find_t* rec) {
 // and sorts the list by bytes.
 unsigned list_matches(find_t* rec) {
   char all[path_max + 2];
-  size_t dir_len = length(rec->dir);
+  size_t dir_len = __builtin_strlen(rec->dir);
   copy(all, rec->dir, dir_len);
   copy(all + dir_len, "*", 1);
   if (int err = to_wide_path(all, search_w)) return unsigned(err);
@@ -120,7 +113,7 @@ unsigned list_matches(find_t* rec) {
     fold(folded);
     if (!wild_match(rec->pattern, folded, empty_rest)) continue;
     if (!to_utf8(d.cFileName, -1, name, sizeof name)) continue;
-    if (!name_list_add(&rec->matches, name, length(name))) {
+    if (!name_list_add(&rec->matches, name, __builtin_strlen(name))) {
       err = ERROR_NOT_ENOUGH_MEMORY;
       break;
     }
@@ -143,7 +136,7 @@ unsigned _dos_findfirst(const char* pattern, unsigned attrib, find_t* rec) {
   for (size_t k = 0; pattern[k]; ++k)
     if (is_dir_separator(pattern[k])) dir_len = k + 1;
   const char* last = pattern + dir_len;
-  size_t last_len = length(last);
+  size_t last_len = __builtin_strlen(last);
   if (dir_len >= path_max || last_len >= find_name_max) return ERROR_FILENAME_EXCED_RANGE;
   copy(rec->dir, pattern, dir_len);
   rec->matches = name_list{};

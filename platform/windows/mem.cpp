@@ -1,8 +1,7 @@
 // What compiled code calls without a C runtime, beyond the memory and
 // string functions of platform/c_strings.cpp: memchr, the heap of the
-// directory search's name lists (the system's process heap) and the
-// environment. The stream layer looks for line feeds, CRs and Ctrl-Z with
-// memchr over whole buffers, so memchr compares 16 bytes at a time (every
+// directory search's name lists (the system's process heap). The stream layer looks for line feeds,
+// CRs and Ctrl-Z with memchr over whole buffers, so memchr compares 16 bytes at a time (every
 // x86-64 has SSE2).
 #include <cstddef>
 #include <cstdint>
@@ -34,13 +33,5 @@ void* realloc(void* p, size_t n) {
 
 void free(void* p) {
   if (p) HeapFree(GetProcessHeap(), 0, p);
-}
-
-// The line kernels' dispatcher reads ZEF_KERNELS once; one variable at a
-// time is all it needs.
-char* getenv(const char* name) {
-  static char value[64];
-  DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
-  return n > 0 && n < sizeof value ? value : nullptr;
 }
 }

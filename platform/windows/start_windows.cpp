@@ -2,6 +2,7 @@
 // (GetCommandLineW), split into words by the rules every Windows program's
 // runtime uses, and each word handed to main as UTF-8. Wildcards are left
 // for the programs to expand.
+#include "lines.h"
 #include "stream.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -108,6 +109,10 @@ extern "C" [[noreturn]] void windows_start() {
   // Without a C runtime nothing asks the processor what it has before main:
   // the kernel choice needs this first.
   __builtin_cpu_init();
+  // ZEF_KERNELS names the set of line kernels to use, as on POSIX.
+  char kernels[16];
+  DWORD n = GetEnvironmentVariableA("ZEF_KERNELS", kernels, sizeof kernels);
+  if (n > 0 && n < sizeof kernels) force_line_kernels(kernels);
   int argc = split(GetCommandLineW());
   exit_program(main(argc, args));
 }
