@@ -25,3 +25,10 @@ inline bool int21(dos_regs& r) {
 inline uint32_t near_ptr(const void* p) {
   return uint32_t(reinterpret_cast<uintptr_t>(p));
 }
+
+// One byte of another segment (the environment, DOS's memory chain).
+inline uint8_t far_byte(uint16_t segment, uint32_t offset) {
+  uint8_t c;
+  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(c) : "r"(segment), "r"(offset));
+  return c;
+}

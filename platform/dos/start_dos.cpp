@@ -5,6 +5,7 @@
 // program was started from.
 #include <cstdint>
 
+#include "int21.h"
 #include "stream.h"
 
 int main(int argc, char** argv);
@@ -16,13 +17,6 @@ constexpr int max_args = 64; // 127 characters split by blanks give at most 64 w
 char tail[128];
 char program_path[128];
 char* args[max_args + 2];
-
-// One byte of another segment (the environment lies outside the program's).
-unsigned char far_byte(uint16_t segment, uint32_t offset) {
-  unsigned char c;
-  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(c) : "r"(segment), "r"(offset));
-  return c;
-}
 
 // The environment is a list of zero-terminated strings ended by an empty one,
 // then a 16-bit count of further strings (DOS 3 and later: 1) and the path.

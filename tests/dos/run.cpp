@@ -88,13 +88,6 @@ uint32_t leave_free(uint32_t n) {
   return taken ? r_ax(rest) : 0;
 }
 
-// A byte of memory outside our segment.
-uint8_t far_byte(uint32_t segment, uint32_t offset) {
-  uint8_t c;
-  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(c) : "r"(segment), "r"(offset));
-  return c;
-}
-
 // Walks DOS's memory chain from its first block header (the word before the
 // list of lists, int 21h 52h ES:BX): every header must carry "M", the last
 // "Z". A program that wrote past its block leaves something else there;
@@ -108,10 +101,11 @@ bool memory_chain_whole() {
                : "memory");
   uint32_t at = seg;
   for (int k = 0; k < 4096 && at < 0x10000; ++k) {
-    uint8_t kind = far_byte(at, 0);
+    uint16_t header = uint16_t(at);
+    uint8_t kind = far_byte(header, 0);
     if (kind == 'Z') return true;
     if (kind != 'M') return false;
-    at += (far_byte(at, 3) | uint32_t(far_byte(at, 4)) << 8) + 1;
+    at += (far_byte(header, 3) | uint32_t(far_byte(header, 4)) << 8) + 1;
   }
   return false;
 }
