@@ -1,0 +1,250 @@
+/*
+ * zef.h - the section codec: binary data as a text section that survives
+ * channels which pass only printable text, and back.
+ *
+ * A section is a header line "begin <octal mode> <name>", data lines of
+ * printable characters that carry up to 45 bytes each, a zero-count line
+ * "`" and the trailer line "end". Every line the encoder writes ends in CR LF.
+ *
+ * The library does no input or output, allocates nothing and reads no
+ * environment: the caller owns every buffer and every state object (plain
+ * structs, on the stack or static) and feeds the codec in chunks of any size.
+ * It builds freestanding, so the same code runs in native programs, on
+ * MS-DOS and in WebAssembly. Usable from C99 and C++. Every function is safe
+ * to call from several threads at once on different state objects;
+ * zef_force_kernels changes a process-wide choice and belongs at start-up.
+ *
+ * Encoding, whole buffer:
+ *
+ *     size_t cap = zef_encoded_size("hello.txt", n);
+ *     size_t len = zef_encode_all("hello.txt", 0644, data, n, text, cap);
+ *
+ * Decoding, whole buffer:
+ *
+ *     char name[256];
+ *     size_t got;
+ *     int r = zef_decode_all(text, len, name, sizeof name, out, out_cap, &got);
+ *     if (r == ZEF_COMPLETE) ... name holds the header's name, out its bytes
+ */
+#ifndef ZEF_H
+#define ZEF_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ------------------------------------------------------------------ */
+/* Sizes                                                               */
+
+/* Bytes carried by a full data line. */
+#define ZEF_LINE_BYTES 45
+/* Characters of a full data line: the count character, 60 data characters,
+ * CR LF. */
+#define ZEF_LINE_CHARS 63
+/* Most characters zef_encode_end writes: a last short line, the zero-count
+ * line and the trailer. */
+#define ZEF_ENCODE_END_MAX (ZEF_LINE_CHARS + 3 + 5)
+/* Most characters one zef_encode call writes for n bytes of input, whatever
+ * the encoder already holds. */
+#define ZEF_ENCODE_MAX(n) (((size_t)(n) / ZEF_LINE_BYTES + 1) * ZEF_LINE_CHARS)
+/* Most bytes the decoder makes from n characters of text. A data line of two
+ * characters (a count and a line feed) stands for up to 63 bytes: blanks that
+ * a mailer stripped from the end of a line are restored as zero bits. */
+#define ZEF_DECODE_MAX(n) (((size_t)(n) / 2 + 1) * 63)
+
+/* ------------------------------------------------------------------ */
+/* Results                                                             */
+
+/* What zef_decode, zef_decode_end and zef_decode_all return. The values
+ * from ZEF_COMPLETE on are final: the section (or the search for one) is
+ * over, and further calls return the same value without taking input. */
+enum zef_result {
+  /* Every byte of the chunk was taken: feed the next one, or call
+   * zef_decode_end when the input has ended. */
+  ZEF_NEED_INPUT = 0,
+  /* The output room is used up: call again with fresh room (and the input
+   * not yet taken). */
+  ZEF_OUTPUT_FULL = 1,
+  /* A header was found: its name is in the name buffer given to
+   * zef_decoder_init, zero-terminated, and zef_decoder_mode gives its mode.
+   * The calls that follow deliver the data. Returned once per section. */
+  ZEF_HEADER = 2,
+  /* Final: the data ended with the zero-count line followed by the trailer,
+   * or with a line that is exactly "end" (the zero-count line lost in
+   * transit). Every byte has been delivered. */
+  ZEF_COMPLETE = 3,
+  /* Final: the data are complete (the zero-count line was read, or a lone
+   * "end" without its line feed ended the input), but the trailer line is
+   * missing or different. */
+  ZEF_NO_END = 4,
+  /* Final: the input ended inside the data lines. The bytes of the lines
+   * that arrived have been delivered; the trailer is missing too. */
+  ZEF_SHORT = 5,
+  /* Final: the input held no header line. */
+  ZEF_NO_BEGIN = 6,
+  /* Final: a header line named a file whose name does not fit the name
+   * buffer. The buffer holds as much of the name as fits, zero-terminated;
+   * nothing of that section is decoded. */
+  ZEF_NAME_TOO_LONG = 7
+};
+
+/* ------------------------------------------------------------------ */
+/* Encoding                                                            */
+
+/* The state of one streaming encoder. Its members are private: set it up
+ * with zef_encoder_init and touch it only through the functions below. */
+typedef struct zef_encoder {
+  unsigned char zef_held[ZEF_LINE_BYTES]; /* bytes of a line not yet full */
+  size_t zef_held_len;
+} zef_encoder;
+
+/* Nonzero when name may stand on a header line: not empty, and no blank and
+ * no control character (0x01-0x1F, 0x7F) in it. Such characters would be
+ * taken apart, dropped, or start a forged line of their own when the section
+ * is read back. Bytes above 127 are allowed. */
+int zef_name_ok(const char* name);
+
+/* Writes the header line "begin <mode in octal> <name>" and CR LF to out
+ * when it fits in cap characters, nothing otherwise; no terminating zero.
+ * Returns the length of the line, or 0 when zef_name_ok refuses the name.
+ * zef_encode_header(name, mode, NULL, 0) measures the line. */
+size_t zef_encode_header(const char* name, unsigned mode, char* out, size_t cap);
+
+/* Starts a section's data. */
+void zef_encoder_init(zef_encoder* e);
+
+/* Takes all n bytes at in and writes the complete data lines they finish to
+ * out, which must have room for ZEF_ENCODE_MAX(n) characters. Bytes that do
+ * not fill a line are held for the next call. Returns the characters
+ * written. */
+size_t zef_encode(zef_encoder* e, const void* in, size_t n, char* out);
+
+/* Writes the bytes held, if any, as a shorter data line now, so that a
+ * caller that must stop early leaves every byte it read in the text; the
+ * section stays readable and may go on. out must have room for
+ * ZEF_LINE_CHARS characters. Returns the characters written. */
+size_t zef_encode_flush(zef_encoder* e, char* out);
+
+/* Ends the section: the bytes held as a last data line, then the zero-count
+ * line and the trailer "end", each ending in CR LF. out must have room for
+ * ZEF_ENCODE_END_MAX characters. Returns the characters written. The
+ * encoder may be set up again with zef_encoder_init. */
+size_t zef_encode_end(zef_encoder* e, char* out);
+
+/* Characters of the whole section zef_encode_all writes for n bytes under
+ * name; 0 when the name is refused (zef_name_ok). */
+size_t zef_encoded_size(const char* name, size_t n);
+
+/* Writes the whole section for the n bytes at in: header (with mode), data
+ * lines, zero-count line, trailer. Returns the characters written, or 0 when
+ * the name is refused or cap is less than zef_encoded_size(name, n) (then
+ * nothing is written). */
+size_t zef_encode_all(const char* name, unsigned mode, const void* in, size_t n, char* out,
+                      size_t cap);
+
+/* ------------------------------------------------------------------ */
+/* Decoding                                                            */
+
+/* Room for one line as the decoder keeps it between calls: every character
+ * a data line can use, and its line feed. */
+#define ZEF_DECODER_LINE 96
+/* Text taken per step. Input is copied here while carriage returns are
+ * dropped, so the caller's input is never written to. */
+#define ZEF_DECODER_TEXT 2048
+
+/* The state of one streaming decoder. Its members are private: set it up
+ * with zef_decoder_init and touch it only through the functions below. */
+typedef struct zef_decoder {
+  char* zef_name;         /* the caller's name buffer */
+  size_t zef_name_size;   /* its size, terminating zero included */
+  size_t zef_name_len;    /* characters of the name read so far */
+  unsigned long zef_mode; /* mode of the header line */
+  int zef_phase;          /* searching, in the data, after them, done */
+  int zef_scan;           /* where the header scan stands in its line */
+  int zef_result;         /* the final result, once there is one */
+  int zef_line_cut;       /* the line held is longer than its room */
+  size_t zef_line_len;    /* characters of the current line held */
+  size_t zef_out_pos;     /* decoded bytes of zef_out already delivered */
+  size_t zef_out_len;     /* decoded bytes held in zef_out */
+  size_t zef_text_pos;    /* next character of zef_text */
+  size_t zef_text_len;    /* characters held in zef_text */
+  char zef_line[ZEF_DECODER_LINE];
+  unsigned char zef_out[64];
+  char zef_text[ZEF_DECODER_TEXT];
+} zef_decoder;
+
+/* Starts a search for a section. The header's name goes into name, which
+ * must stay valid while d is used and hold name_size bytes (at least 1); a
+ * name of name_size characters or more gives ZEF_NAME_TOO_LONG. */
+void zef_decoder_init(zef_decoder* d, char* name, size_t name_size);
+
+/* Feeds the len characters at in (any amount, one byte at a time included)
+ * and delivers decoded bytes into out, which has room for cap bytes (any
+ * amount). *in_used gets the characters taken from in, *out_len the bytes
+ * written to out. Returns a zef_result: ZEF_NEED_INPUT when all of in was
+ * taken; ZEF_OUTPUT_FULL when out is full; ZEF_HEADER when a header was
+ * found (the input after it is not taken yet); or a final result.
+ *
+ * The rules of the text: every carriage return is dropped; a Ctrl-Z byte
+ * (0x1A) ends the input, as if zef_decode_end were called there; lines are
+ * read whole, whatever their length. The first line that starts with
+ * "begin " and goes on with an octal mode and a name, as the formatted scan
+ * "begin %o %s" reads them, is the header; other lines before it are
+ * skipped. Data lines follow: the count character gives the bytes of the
+ * line (up to 63), positions missing from a line read as blanks, empty lines
+ * are skipped. The zero-count line ends the data, and the very next line
+ * must be "end". A data line that is exactly "end" ends the data and is the
+ * trailer. */
+int zef_decode(zef_decoder* d, const void* in, size_t len, size_t* in_used, void* out, size_t cap,
+               size_t* out_len);
+
+/* The input has ended: decodes the last line if it had no line feed, and
+ * returns ZEF_OUTPUT_FULL (call again with fresh room) or a final result.
+ * *out_len gets the bytes written to out. After a read error, do not call
+ * this: a line that the failure cut short is unknown, not blank. */
+int zef_decode_end(zef_decoder* d, void* out, size_t cap, size_t* out_len);
+
+/* The mode on the header line (after ZEF_HEADER), as read in octal. */
+unsigned long zef_decoder_mode(const zef_decoder* d);
+
+/* Decodes the first section of the len characters at in into out (cap
+ * bytes; ZEF_DECODE_MAX(len) always suffices) and its name into name
+ * (name_size bytes). *out_len gets the bytes written. Returns a final
+ * result, or ZEF_OUTPUT_FULL when out was too small (out then holds the
+ * first cap bytes). */
+int zef_decode_all(const void* in, size_t len, char* name, size_t name_size, void* out, size_t cap,
+                   size_t* out_len);
+
+/* ------------------------------------------------------------------ */
+/* Kernels                                                             */
+
+/* The data lines are encoded and decoded by the fastest set of kernels the
+ * processor runs, chosen on first use; every set gives the same bytes. */
+
+/* The name of the i-th set built in ("scalar" first), or NULL past the
+ * last. */
+const char* zef_kernel_name(size_t i);
+
+/* The name of the set in use. */
+const char* zef_kernels(void);
+
+/* Uses the set called name from now on, for the whole process. Returns 0 on
+ * success, ZEF_KERNELS_UNKNOWN when no set has that name, ZEF_KERNELS_UNSUPPORTED
+ * when this processor cannot run it; in both cases the choice is unchanged.
+ * A NULL name returns to the automatic choice. */
+int zef_force_kernels(const char* name);
+#define ZEF_KERNELS_UNKNOWN 1
+#define ZEF_KERNELS_UNSUPPORTED 2
+
+/* ------------------------------------------------------------------ */
+
+/* The library's version, "major.minor.patch". */
+const char* zef_version(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZEF_H */
