@@ -6,6 +6,8 @@
 # kernels of format/x86/ join them on x86-64 (CMakeLists.txt takes every file
 # of that folder).
 set(zef_format_sources
+  format/encoder.cpp
+  format/decoder.cpp
   format/header_scan.cpp
   format/lines_scalar.cpp
   format/lines_dispatch.cpp)

@@ -4,6 +4,7 @@
 // uses the widest kernels it can. 16-bit DOS and other processors have the
 // scalar set only.
 #include "lines.h"
+#include "zef.h"
 
 #if defined(__x86_64__)
 #include "x86/avx2.h"
@@ -95,3 +96,35 @@ size_t decode_lines(const char* text, size_t len, unsigned char* out, size_t roo
 size_t drop_carriage_returns(unsigned char* b, size_t n) {
   return CHOSEN->drop_crs(b, n);
 }
+
+// The public face of the choice.
+extern "C" {
+
+const char* zef_kernel_name(size_t i) {
+  return i < kernel_count ? kernels[i].name : nullptr;
+}
+
+const char* zef_kernels(void) {
+  return chosen_line_kernels()->name;
+}
+
+int zef_force_kernels(const char* name) {
+  if (!name) {
+    chosen = choose_line_kernels(nullptr);
+    return 0;
+  }
+  const line_kernels* named = choose_line_kernels(name);
+  if (__builtin_strcmp(named->name, name) == 0) {
+    chosen = named;
+    return 0;
+  }
+  for (const line_kernels& k : kernels)
+    if (__builtin_strcmp(k.name, name) == 0) return ZEF_KERNELS_UNSUPPORTED;
+  return ZEF_KERNELS_UNKNOWN;
+}
+
+const char* zef_version(void) {
+  return ZEF_VERSION;
+}
+
+} // extern "C"

@@ -12,6 +12,8 @@ constexpr unsigned header_mode = 0755;
 // What a header line starts with, and the whole trailer line as read.
 constexpr char header_start[] = "begin ";
 constexpr char trailer_line[] = "end\n";
+// The trailer as written, before its line end.
+constexpr char trailer_word[] = "end";
 
 // A data line that is exactly "end" ends the data as the zero-count line
 // would, and is the trailer: no encoder writes "e" as a count character, and

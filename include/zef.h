@@ -16,7 +16,7 @@
  *
  * Encoding, whole buffer:
  *
- *     size_t cap = zef_encoded_size("hello.txt", n);
+ *     size_t cap = zef_encoded_size("hello.txt", 0644, n);
  *     size_t len = zef_encode_all("hello.txt", 0644, data, n, text, cap);
  *
  * Decoding, whole buffer:
@@ -134,13 +134,13 @@ size_t zef_encode_flush(zef_encoder* e, char* out);
 size_t zef_encode_end(zef_encoder* e, char* out);
 
 /* Characters of the whole section zef_encode_all writes for n bytes under
- * name; 0 when the name is refused (zef_name_ok). */
-size_t zef_encoded_size(const char* name, size_t n);
+ * name and mode; 0 when the name is refused (zef_name_ok). */
+size_t zef_encoded_size(const char* name, unsigned mode, size_t n);
 
 /* Writes the whole section for the n bytes at in: header (with mode), data
  * lines, zero-count line, trailer. Returns the characters written, or 0 when
- * the name is refused or cap is less than zef_encoded_size(name, n) (then
- * nothing is written). */
+ * the name is refused or cap is less than zef_encoded_size(name, mode, n)
+ * (then nothing is written). */
 size_t zef_encode_all(const char* name, unsigned mode, const void* in, size_t n, char* out,
                       size_t cap);
 
@@ -165,6 +165,7 @@ typedef struct zef_decoder {
   int zef_scan;           /* where the header scan stands in its line */
   int zef_result;         /* the final result, once there is one */
   int zef_line_cut;       /* the line held is longer than its room */
+  int zef_ended;          /* a Ctrl-Z ended the input */
   size_t zef_line_len;    /* characters of the current line held */
   size_t zef_out_pos;     /* decoded bytes of zef_out already delivered */
   size_t zef_out_len;     /* decoded bytes held in zef_out */
@@ -185,25 +186,27 @@ void zef_decoder_init(zef_decoder* d, char* name, size_t name_size);
  * amount). *in_used gets the characters taken from in, *out_len the bytes
  * written to out. Returns a zef_result: ZEF_NEED_INPUT when all of in was
  * taken; ZEF_OUTPUT_FULL when out is full; ZEF_HEADER when a header was
- * found (the input after it is not taken yet); or a final result.
+ * found; or a final result. Characters taken are kept by the decoder until
+ * it has used them, so the caller passes only what was not taken yet.
  *
  * The rules of the text: every carriage return is dropped; a Ctrl-Z byte
  * (0x1A) ends the input, as if zef_decode_end were called there; lines are
  * read whole, whatever their length. The first line that starts with
  * "begin " and goes on with an octal mode and a name, as the formatted scan
- * "begin %o %s" reads them, is the header; other lines before it are
- * skipped. Data lines follow: the count character gives the bytes of the
- * line (up to 63), positions missing from a line read as blanks, empty lines
- * are skipped. The zero-count line ends the data, and the very next line
- * must be "end". A data line that is exactly "end" ends the data and is the
- * trailer. */
+ * "begin %o %s" reads them (a zero byte ends the text the scan sees), is the
+ * header; other lines before it are skipped. Data lines follow: the count
+ * character gives the bytes of the line (up to 63), positions missing from
+ * a line read as blanks, empty lines are skipped. The zero-count line ends
+ * the data, and the very next line must be "end". A data line that is
+ * exactly "end" ends the data and is the trailer. */
 int zef_decode(zef_decoder* d, const void* in, size_t len, size_t* in_used, void* out, size_t cap,
                size_t* out_len);
 
 /* The input has ended: decodes the last line if it had no line feed, and
- * returns ZEF_OUTPUT_FULL (call again with fresh room) or a final result.
- * *out_len gets the bytes written to out. After a read error, do not call
- * this: a line that the failure cut short is unknown, not blank. */
+ * returns ZEF_OUTPUT_FULL (call again with fresh room), ZEF_HEADER (a header
+ * line without its line feed; call again) or a final result. *out_len gets
+ * the bytes written to out. After a read error, do not call this: a line
+ * that the failure cut short is unknown, not blank. */
 int zef_decode_end(zef_decoder* d, void* out, size_t cap, size_t* out_len);
 
 /* The mode on the header line (after ZEF_HEADER), as read in octal. */

@@ -1,0 +1,396 @@
+// The streaming decoder: finds the first section in text fed in chunks of any
+// size, decodes its data lines into the caller's room and says how the
+// section ended. Input is copied into the decoder's text buffer a piece at a
+// time, with Ctrl-Z and carriage returns applied there, so that whole lines
+// go through the line kernels many at a time; only a line that straddles two
+// pieces waits at the front of the buffer for the rest of it.
+#include <cstddef>
+
+#include "lines.h"
+#include "section.h"
+#include "sixbit.h"
+#include "zef.h"
+
+static_assert(ZEF_DECODER_LINE > decode_line_reach && sizeof(zef_decoder{}.zef_out) >= 63);
+static_assert(ZEF_DECODER_TEXT > ZEF_DECODER_LINE);
+
+namespace {
+
+enum phase : int { searching, in_data, after_data, done };
+
+// Where the header scan ("begin %o %s", as a formatted scan reads it)
+// stands in the current line. Values below scan_skip count the characters
+// of "begin " matched at the start of the line.
+enum scan_state : int {
+  scan_skip = 6,    // not a header: the rest of the line is skipped
+  scan_before_mode, // white space before the mode
+  scan_after_sign,  // a sign, which a digit must follow
+  scan_mode,        // octal digits
+  scan_before_name, // white space before the name
+  scan_name,        // the name: characters that are not white space
+  scan_named,       // the name is complete; the rest of the line is skipped
+};
+
+constexpr size_t prefix_len = sizeof header_start - 1;
+static_assert(prefix_len == scan_skip);
+
+// Where decoded bytes go: the caller's room.
+struct sink {
+  unsigned char* dst;
+  size_t room;
+};
+
+// What one step over the text buffer came to.
+enum step_result { step_need_text, step_progress, step_header };
+
+// White space as a formatted scan knows it.
+bool is_white(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+size_t min_size(size_t a, size_t b) {
+  return a < b ? a : b;
+}
+
+void finish(zef_decoder* d, int result) {
+  d->zef_result = result;
+  d->zef_phase = done;
+}
+
+// Hands held decoded bytes to the sink; true when none are left.
+bool deliver(zef_decoder* d, sink& o) {
+  size_t k = min_size(d->zef_out_len - d->zef_out_pos, o.room);
+  if (k) {
+    __builtin_memcpy(o.dst, d->zef_out + d->zef_out_pos, k);
+    d->zef_out_pos += k;
+    o.dst += k;
+    o.room -= k;
+  }
+  return d->zef_out_pos == d->zef_out_len;
+}
+
+// Moves what is left of the text to the front and appends the next piece of
+// input, applying the text rules to it: a Ctrl-Z ends the input, every
+// carriage return is dropped.
+void fill(zef_decoder* d, const unsigned char* in, size_t len, size_t* used) {
+  size_t keep = d->zef_text_len - d->zef_text_pos;
+  if (keep && d->zef_text_pos) __builtin_memmove(d->zef_text, d->zef_text + d->zef_text_pos, keep);
+  d->zef_text_pos = 0;
+  size_t k = min_size(ZEF_DECODER_TEXT - keep, len - *used);
+  unsigned char* piece = reinterpret_cast<unsigned char*>(d->zef_text) + keep;
+  __builtin_memcpy(piece, in + *used, k);
+  *used += k;
+  if (const void* z = __builtin_memchr(piece, 0x1A, k)) {
+    size_t after = k - size_t(static_cast<const unsigned char*>(z) - piece);
+    k -= after;
+    *used -= after - 1; // the Ctrl-Z is taken, what follows it is not
+    d->zef_ended = 1;
+  }
+  d->zef_text_len = keep + drop_carriage_returns(piece, k);
+}
+
+// --- The header search.
+
+// The header's name is complete: keeps it, or ends the search when it does
+// not fit.
+void name_complete(zef_decoder* d) {
+  if (d->zef_name_len >= d->zef_name_size) {
+    if (d->zef_name_size) d->zef_name[d->zef_name_size - 1] = '\0';
+    finish(d, ZEF_NAME_TOO_LONG);
+    return;
+  }
+  d->zef_name[d->zef_name_len] = '\0';
+  d->zef_scan = scan_named;
+}
+
+void name_char(zef_decoder* d, char c) {
+  if (d->zef_name_len + 1 < d->zef_name_size) d->zef_name[d->zef_name_len] = c;
+  ++d->zef_name_len;
+}
+
+// One character of a line that may be a header, other than its line feed.
+// A zero byte ends the text the scan sees.
+void scan_char(zef_decoder* d, char c) {
+  int& s = d->zef_scan;
+  switch (s) {
+  case scan_before_mode:
+    if (c == '+' || c == '-')
+      s = scan_after_sign;
+    else if (c >= '0' && c <= '7')
+      s = scan_mode, d->zef_mode = unsigned(c - '0');
+    else if (!is_white(c))
+      s = scan_skip;
+    break;
+  case scan_after_sign:
+    if (c >= '0' && c <= '7')
+      s = scan_mode, d->zef_mode = unsigned(c - '0');
+    else
+      s = scan_skip;
+    break;
+  case scan_mode:
+    if (c >= '0' && c <= '7') {
+      d->zef_mode = d->zef_mode * 8 + unsigned(c - '0');
+      break;
+    }
+    s = scan_before_name;
+    [[fallthrough]];
+  case scan_before_name:
+    if (c == '\0')
+      s = scan_skip;
+    else if (!is_white(c))
+      s = scan_name, d->zef_name_len = 0, name_char(d, c);
+    break;
+  case scan_name:
+    if (c == '\0' || is_white(c))
+      name_complete(d);
+    else
+      name_char(d, c);
+    break;
+  case scan_named:
+    break;
+  default: // a character of "begin "
+    if (c != header_start[s])
+      s = scan_skip;
+    else if (++s == prefix_len)
+      s = scan_before_mode;
+  }
+}
+
+step_result search_step(zef_decoder* d) {
+  const char* text = d->zef_text;
+  size_t& pos = d->zef_text_pos;
+  while (pos < d->zef_text_len) {
+    if (d->zef_scan == scan_skip || d->zef_scan == scan_named) {
+      const void* lf = __builtin_memchr(text + pos, '\n', d->zef_text_len - pos);
+      if (!lf) {
+        pos = d->zef_text_len;
+        break;
+      }
+      pos = size_t(static_cast<const char*>(lf) - text) + 1;
+      if (d->zef_scan == scan_named) {
+        d->zef_phase = in_data;
+        return step_header;
+      }
+      d->zef_scan = 0;
+      continue;
+    }
+    char c = text[pos++];
+    if (c != '\n') {
+      scan_char(d, c);
+      if (d->zef_phase == done) return step_progress;
+      continue;
+    }
+    if (d->zef_scan == scan_name) {
+      name_complete(d);
+      if (d->zef_phase == done) return step_progress;
+      d->zef_phase = in_data;
+      return step_header;
+    }
+    d->zef_scan = 0;
+  }
+  return step_need_text;
+}
+
+// --- The data lines.
+
+// One data line: its len characters p, without the line feed; lf tells
+// whether it had one (only the input's last line has none).
+void data_line(zef_decoder* d, const char* p, size_t len, bool lf, sink& o) {
+  if (len == 0) return; // an empty line between data lines
+  if (len == sizeof trailer_word - 1 && __builtin_memcmp(p, trailer_word, len) == 0) {
+    // A lone "end" ends the data and is the trailer; without its line feed
+    // the trailer is incomplete.
+    finish(d, lf ? ZEF_COMPLETE : ZEF_NO_END);
+    return;
+  }
+  size_t n = char_to_sixbit(p[0]);
+  if (n == 0) { // the zero-count line: the trailer must follow
+    if (lf)
+      d->zef_phase = after_data, d->zef_scan = 0;
+    else
+      finish(d, ZEF_NO_END);
+    return;
+  }
+  if (o.room >= n) {
+    decode_line(p, len, o.dst);
+    o.dst += n;
+    o.room -= n;
+  } else {
+    decode_line(p, len, d->zef_out);
+    d->zef_out_pos = 0;
+    d->zef_out_len = n;
+  }
+  if (!lf) finish(d, ZEF_SHORT); // the input ended after this line
+}
+
+step_result data_step(zef_decoder* d, sink& o) {
+  const char* text = d->zef_text;
+  size_t& pos = d->zef_text_pos;
+  size_t len = d->zef_text_len;
+  if (d->zef_line_cut) { // the rest of a long line is skipped
+    const void* lf = __builtin_memchr(text + pos, '\n', len - pos);
+    if (!lf) {
+      pos = len;
+      return step_need_text;
+    }
+    pos = size_t(static_cast<const char*>(lf) - text) + 1;
+    d->zef_line_cut = 0;
+    data_line(d, d->zef_line, d->zef_line_len, true, o);
+    return step_progress;
+  }
+  if (o.room >= decode_room_min) {
+    size_t used = 0;
+    size_t made =
+        decode_lines(text + pos, before_trailer_line(text + pos, len - pos), o.dst, o.room, &used);
+    pos += used;
+    o.dst += made;
+    o.room -= made;
+  }
+  if (pos == len) return step_need_text;
+  const void* lf = __builtin_memchr(text + pos, '\n', len - pos);
+  if (!lf) {
+    // A line longer than any data line needs: its first characters are
+    // kept, the rest is skipped as it arrives.
+    if (len - pos > ZEF_DECODER_LINE) {
+      __builtin_memcpy(d->zef_line, text + pos, ZEF_DECODER_LINE);
+      d->zef_line_len = ZEF_DECODER_LINE;
+      d->zef_line_cut = 1;
+      pos = len;
+    }
+    return step_need_text;
+  }
+  size_t line_len = size_t(static_cast<const char*>(lf) - (text + pos));
+  data_line(d, text + pos, line_len, true, o);
+  pos += line_len + 1;
+  return step_progress;
+}
+
+// After the zero-count line, the very next line must be the trailer.
+step_result trailer_step(zef_decoder* d) {
+  size_t& pos = d->zef_text_pos;
+  while (pos < d->zef_text_len) {
+    char c = d->zef_text[pos++];
+    if (c != trailer_line[d->zef_scan]) {
+      finish(d, ZEF_NO_END);
+      return step_progress;
+    }
+    if (++d->zef_scan == sizeof trailer_line - 1) {
+      finish(d, ZEF_COMPLETE);
+      return step_progress;
+    }
+  }
+  return step_need_text;
+}
+
+// The input has ended (or a Ctrl-Z ended it) and the text is used up.
+step_result input_ended(zef_decoder* d, sink& o) {
+  switch (d->zef_phase) {
+  case searching:
+    if (d->zef_scan == scan_name) name_complete(d);
+    if (d->zef_phase == done) return step_progress;
+    if (d->zef_scan == scan_named) { // a header line without its line feed
+      d->zef_phase = in_data;
+      return step_header;
+    }
+    finish(d, ZEF_NO_BEGIN);
+    return step_progress;
+  case in_data:
+    if (d->zef_line_cut) {
+      d->zef_line_cut = 0;
+      data_line(d, d->zef_line, d->zef_line_len, false, o);
+    } else if (d->zef_text_pos < d->zef_text_len) {
+      size_t pos = d->zef_text_pos;
+      d->zef_text_pos = d->zef_text_len;
+      data_line(d, d->zef_text + pos, d->zef_text_len - pos, false, o);
+    } else {
+      finish(d, ZEF_SHORT);
+    }
+    return step_progress;
+  default:
+    finish(d, ZEF_NO_END);
+    return step_progress;
+  }
+}
+
+int run(zef_decoder* d, const void* in, size_t len, size_t* used, sink& o, bool at_end) {
+  const unsigned char* bytes = static_cast<const unsigned char*>(in);
+  for (;;) {
+    if (!deliver(d, o)) return ZEF_OUTPUT_FULL;
+    if (d->zef_phase == done) return d->zef_result;
+    step_result r = step_need_text;
+    if (d->zef_phase == searching)
+      r = search_step(d);
+    else if (d->zef_phase == in_data)
+      r = data_step(d, o);
+    else
+      r = trailer_step(d);
+    if (r == step_need_text) {
+      if (!d->zef_ended && *used < len) {
+        fill(d, bytes, len, used);
+        continue;
+      }
+      if (!d->zef_ended && !at_end) return ZEF_NEED_INPUT;
+      r = input_ended(d, o);
+    }
+    if (r == step_header) return ZEF_HEADER;
+  }
+}
+
+} // namespace
+
+extern "C" {
+
+void zef_decoder_init(zef_decoder* d, char* name, size_t name_size) {
+  __builtin_memset(d, 0, sizeof *d);
+  d->zef_name = name;
+  d->zef_name_size = name_size;
+  d->zef_phase = searching;
+  if (name_size) name[0] = '\0';
+}
+
+int zef_decode(zef_decoder* d, const void* in, size_t len, size_t* in_used, void* out, size_t cap,
+               size_t* out_len) {
+  sink o{static_cast<unsigned char*>(out), cap};
+  size_t used = 0;
+  int r = run(d, in, len, &used, o, false);
+  *in_used = used;
+  *out_len = cap - o.room;
+  return r;
+}
+
+int zef_decode_end(zef_decoder* d, void* out, size_t cap, size_t* out_len) {
+  sink o{static_cast<unsigned char*>(out), cap};
+  size_t used = 0;
+  int r = run(d, nullptr, 0, &used, o, true);
+  *out_len = cap - o.room;
+  return r;
+}
+
+unsigned long zef_decoder_mode(const zef_decoder* d) {
+  return d->zef_mode;
+}
+
+int zef_decode_all(const void* in, size_t len, char* name, size_t name_size, void* out, size_t cap,
+                   size_t* out_len) {
+  zef_decoder d;
+  zef_decoder_init(&d, name, name_size);
+  const unsigned char* text = static_cast<const unsigned char*>(in);
+  unsigned char* bytes = static_cast<unsigned char*>(out);
+  size_t taken = 0, made = 0;
+  int r = ZEF_HEADER;
+  while (r == ZEF_HEADER) {
+    size_t used = 0, got = 0;
+    r = zef_decode(&d, text + taken, len - taken, &used, bytes + made, cap - made, &got);
+    taken += used;
+    made += got;
+  }
+  while (r == ZEF_NEED_INPUT || r == ZEF_HEADER) {
+    size_t got = 0;
+    r = zef_decode_end(&d, bytes + made, cap - made, &got);
+    made += got;
+  }
+  *out_len = made;
+  return r;
+}
+
+} // extern "C"

@@ -1,0 +1,317 @@
+// The section codec through its public interface: whole sections, the header
+// scan, the ways a section can end, and results that do not depend on how
+// the text or the room is cut into pieces.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zef.h"
+
+namespace {
+
+struct decoded {
+  int r;
+  std::string name;
+  std::string data;
+};
+
+decoded decode_all(const std::string& text, size_t name_size = 64) {
+  std::string name(name_size, '#');
+  std::string out(ZEF_DECODE_MAX(text.size()), '\0');
+  size_t got = 0;
+  int r = zef_decode_all(text.data(), text.size(), name.data(), name_size, out.data(), out.size(),
+                         &got);
+  return {r, name.c_str(), out.substr(0, got)};
+}
+
+// Feeds text in pieces of `chunk` characters and takes the bytes through
+// room of `cap` bytes, the way a program with small buffers would.
+decoded decode_in_pieces(const std::string& text, size_t chunk, size_t cap) {
+  zef_decoder d;
+  char name[64];
+  zef_decoder_init(&d, name, sizeof name);
+  std::vector<unsigned char> room(cap);
+  std::string data;
+  size_t at = 0;
+  int headers = 0;
+  for (;;) {
+    size_t piece = std::min(chunk, text.size() - at), used = 0, got = 0;
+    int r = at < text.size() || piece
+                ? zef_decode(&d, text.data() + at, piece, &used, room.data(), cap, &got)
+                : zef_decode_end(&d, room.data(), cap, &got);
+    at += used;
+    data.append(room.begin(), room.begin() + long(got));
+    if (r == ZEF_HEADER) ++headers;
+    if (r >= ZEF_COMPLETE) {
+      EXPECT_LE(headers, 1);
+      return {r, r == ZEF_NO_BEGIN ? "" : name, data};
+    }
+    if (r == ZEF_NEED_INPUT && at == text.size()) {
+      // The end of the input, possibly after a header line without a line
+      // feed or with bytes still to deliver.
+      for (;;) {
+        r = zef_decode_end(&d, room.data(), cap, &got);
+        data.append(room.begin(), room.begin() + long(got));
+        if (r >= ZEF_COMPLETE) return {r, r == ZEF_NO_BEGIN ? "" : name, data};
+      }
+    }
+  }
+}
+
+std::string encode_all(const std::string& data, const char* name = "X") {
+  std::string text(zef_encoded_size(name, 0755, data.size()), '\0');
+  size_t len = zef_encode_all(name, 0755, data.data(), data.size(), text.data(), text.size());
+  EXPECT_EQ(len, text.size());
+  return text;
+}
+
+std::string bytes_of(size_t n, unsigned seed) {
+  std::string s(n, '\0');
+  for (size_t k = 0; k < n; ++k)
+    s[k] = char((k * 131 + seed * 7 + (k >> 5)) & 0xFF);
+  return s;
+}
+
+TEST(Encode, WritesTheSectionAsDocumented) {
+  EXPECT_EQ(encode_all("abc"), "begin 755 X\r\n#86)C\r\n`\r\nend\r\n");
+  EXPECT_EQ(encode_all(""), "begin 755 X\r\n`\r\nend\r\n");
+  EXPECT_EQ(encode_all(std::string("\xff\xfe\xfd", 3)), "begin 755 X\r\n#__[]\r\n`\r\nend\r\n");
+  std::string full = encode_all(std::string(45, '\0'));
+  EXPECT_EQ(full, "begin 755 X\r\nM" + std::string(60, '`') + "\r\n`\r\nend\r\n");
+  char header[32];
+  EXPECT_EQ(zef_encode_header("a.b", 0644, header, sizeof header), 15u);
+  EXPECT_EQ(std::string(header, 15), "begin 644 a.b\r\n");
+  EXPECT_EQ(zef_encode_header("a.b", 0644, nullptr, 0), 15u); // measured, not written
+}
+
+TEST(Encode, RefusesNamesThatWouldNotReadBack) {
+  for (const char* bad : {"", "a b", "a\tb", "a\nb", "a\rb", "a\x7f"}) {
+    EXPECT_FALSE(zef_name_ok(bad)) << bad;
+    EXPECT_EQ(zef_encode_header(bad, 0755, nullptr, 0), 0u);
+    EXPECT_EQ(zef_encoded_size(bad, 0755, 10), 0u);
+  }
+  EXPECT_TRUE(zef_name_ok("caf\xc3\xa9.txt"));
+  char small[8];
+  EXPECT_EQ(zef_encode_all("X", 0755, "abc", 3, small, sizeof small), 0u); // too small
+}
+
+TEST(Encode, StreamingInAnyPiecesGivesTheOneShotSection) {
+  std::string data = bytes_of(1000, 1);
+  std::string whole = encode_all(data);
+  for (size_t piece : {1u, 2u, 44u, 45u, 46u, 100u, 1000u}) {
+    zef_encoder e;
+    zef_encoder_init(&e);
+    std::string text(zef_encode_header("X", 0755, nullptr, 0), '\0');
+    zef_encode_header("X", 0755, text.data(), text.size());
+    for (size_t at = 0; at < data.size(); at += piece) {
+      size_t n = std::min(piece, data.size() - at);
+      std::string out(ZEF_ENCODE_MAX(n), '\0');
+      text += out.substr(0, zef_encode(&e, data.data() + at, n, out.data()));
+    }
+    char end[ZEF_ENCODE_END_MAX];
+    text += std::string(end, zef_encode_end(&e, end));
+    EXPECT_EQ(text, whole) << piece;
+  }
+}
+
+TEST(Encode, FlushWritesHeldBytesAsAShorterLine) {
+  zef_encoder e;
+  zef_encoder_init(&e);
+  char out[ZEF_ENCODE_MAX(50)];
+  EXPECT_EQ(zef_encode(&e, "ab", 2, out), 0u);
+  EXPECT_EQ(std::string(out, zef_encode_flush(&e, out)), "\"86(`\r\n");
+  EXPECT_EQ(zef_encode_flush(&e, out), 0u);
+  EXPECT_EQ(std::string(out, zef_encode_end(&e, out)), "`\r\nend\r\n");
+}
+
+TEST(Decode, FindsTheSectionAndSaysHowItEnded) {
+  struct {
+    const char* what;
+    std::string text;
+    int r;
+    std::string name, data;
+  } cases[] = {
+      {"complete", "begin 644 f\n#86)C\n`\nend\n", ZEF_COMPLETE, "f", "abc"},
+      {"CR LF and mail around it", "From: a\r\n\r\nbegin 644 f\r\n#86)C\r\n`\r\nend\r\n-- \r\n",
+       ZEF_COMPLETE, "f", "abc"},
+      {"carriage returns anywhere", "beg\rin 644 f\n#86\r)C\r\n`\nen\rd\n", ZEF_COMPLETE, "f",
+       "abc"},
+      {"no header", "hello\nbegin here\nbegin 644\nbegin\n", ZEF_NO_BEGIN, "", ""},
+      {"empty input", "", ZEF_NO_BEGIN, "", ""},
+      {"data cut short", "begin 644 f\n#86)C\n", ZEF_SHORT, "f", "abc"},
+      {"header only", "begin 644 f\n", ZEF_SHORT, "f", ""},
+      {"last data line without line feed", "begin 644 f\n#86)C", ZEF_SHORT, "f", "abc"},
+      {"no trailer", "begin 644 f\n#86)C\n`\n", ZEF_NO_END, "f", "abc"},
+      {"other trailer", "begin 644 f\n#86)C\n`\nEND\n", ZEF_NO_END, "f", "abc"},
+      {"blank line before trailer", "begin 644 f\n#86)C\n`\n\nend\n", ZEF_NO_END, "f", "abc"},
+      {"trailer without line feed", "begin 644 f\n#86)C\n`\nend", ZEF_NO_END, "f", "abc"},
+      {"zero-count line lost", "begin 644 f\n#86)C\nend\n-- \nsig\n", ZEF_COMPLETE, "f", "abc"},
+      {"lone end without line feed", "begin 644 f\n#86)C\nend", ZEF_NO_END, "f", "abc"},
+      {"blank as zero-count line", "begin 644 f\n#86)C\n \nend\n", ZEF_COMPLETE, "f", "abc"},
+      {"empty lines between data", "begin 644 f\n\n#86)C\n\n#86)C\n`\nend\n", ZEF_COMPLETE, "f",
+       "abcabc"},
+      {"stripped blanks restored", "begin 644 f\n#\n`\nend\n", ZEF_COMPLETE, "f",
+       std::string(3, '\0')},
+      {"count past M", "begin 644 f\n_\n`\nend\n", ZEF_COMPLETE, "f", std::string(63, '\0')},
+      {"Ctrl-Z ends the input", "begin 644 f\n#86)C\n\x1a`\nend\n", ZEF_SHORT, "f", "abc"},
+      {"Ctrl-Z after the section", "begin 644 f\n#86)C\n`\nend\n\x1agarbage", ZEF_COMPLETE, "f",
+       "abc"},
+      {"NUL bytes in data are data", std::string("begin 644 f\n#\0\0\0\0\n`\nend\n", 24),
+       ZEF_COMPLETE, "f", "\x82\x08 "},
+      {"second section ignored", "begin 644 a\n!80``\n`\nend\nbegin 644 b\n!80``\n`\nend\n",
+       ZEF_COMPLETE, "a", "a"},
+      {"begin inside a long line is no header",
+       std::string(5000, 'x') + "begin 644 f\n" + "begin 644 g\n`\nend\n", ZEF_COMPLETE, "g", ""},
+  };
+  for (auto& k : cases) {
+    decoded got = decode_all(k.text);
+    EXPECT_EQ(got.r, k.r) << k.what;
+    EXPECT_EQ(got.name, k.name) << k.what;
+    EXPECT_EQ(got.data, k.data) << k.what;
+  }
+}
+
+TEST(Decode, ReadsTheHeaderAsAFormattedScanWould) {
+  struct {
+    std::string line;
+    std::string name; // empty: not a header
+  } cases[] = {
+      {"begin 755 X\n", "X"},
+      {"begin 0 zero-mode\n", "zero-mode"},
+      {"begin 644 first second\n", "first"},
+      {"begin   755\t  spaced\n", "spaced"},
+      {"begin +7 signed\n", "signed"},
+      {"begin -7 signed\n", "signed"},
+      {"begin 755name\n", "name"}, // no blank needed after the mode
+      {"begin 7558 x\n", "8"},     // the mode stops at the first non-octal digit
+      {"begin 755 a\r\n", "a"},
+      {std::string("begin 755 nu\0l\n", 15), "nu"}, // a zero byte ends the text
+      {std::string("begin 755\0 x\n", 13), ""},
+      {"begin 755 " + std::string(3000, ' ') + "far\n", "far"},
+      {"begin here\n", ""},
+      {"begin 8 x\n", ""},
+      {"begin - x\n", ""},
+      {"begin 755\n", ""},
+      {"begin 755   \n", ""},
+      {"begin \n", ""},
+      {"Begin 755 x\n", ""},
+      {" begin 755 x\n", ""},
+      {"begin\t755 x\n", ""},
+  };
+  for (auto& k : cases) {
+    decoded got = decode_all(k.line + "`\nend\n");
+    EXPECT_EQ(got.r, k.name.empty() ? ZEF_NO_BEGIN : ZEF_COMPLETE) << k.line;
+    EXPECT_EQ(got.name, k.name) << k.line;
+  }
+  // A header line that is the last line of the input, without a line feed.
+  decoded last = decode_all("begin 755 dir/file.bin");
+  EXPECT_EQ(last.r, ZEF_SHORT);
+  EXPECT_EQ(last.name, "dir/file.bin");
+
+  zef_decoder d;
+  char name[8];
+  zef_decoder_init(&d, name, sizeof name);
+  size_t used = 0, got = 0;
+  EXPECT_EQ(zef_decode(&d, "begin 0640 m\n", 13, &used, nullptr, 0, &got), ZEF_HEADER);
+  EXPECT_EQ(zef_decoder_mode(&d), 0640u);
+}
+
+TEST(Decode, NamesThatDoNotFitAreNeverCut) {
+  // 7 characters fit a buffer of 8 with the terminating zero; 8 do not.
+  EXPECT_EQ(decode_all("begin 755 1234567\n`\nend\n", 8).r, ZEF_COMPLETE);
+  decoded too_long = decode_all("begin 755 12345678\n#86)C\n`\nend\n", 8);
+  EXPECT_EQ(too_long.r, ZEF_NAME_TOO_LONG);
+  EXPECT_EQ(too_long.name, "1234567");
+  EXPECT_EQ(too_long.data, "");
+  EXPECT_EQ(decode_all("begin 755 " + std::string(5000, 'n') + "\n`\nend\n", 4096).r,
+            ZEF_NAME_TOO_LONG);
+}
+
+TEST(Decode, LongLinesAreReadWholeAndNeverSplit) {
+  // The tail of a long line would decode as a line of its own if it were
+  // cut; here it would be a zero-count line and end the data early.
+  std::string line = "M" + std::string(4000, '!') + "`";
+  decoded got = decode_all("begin 644 f\n" + line + "\n#86)C\n`\nend\n");
+  EXPECT_EQ(got.r, ZEF_COMPLETE);
+  EXPECT_EQ(got.data.size(), 45u + 3u);
+  EXPECT_EQ(got.data.substr(45), "abc");
+  // The same line as the last one, cut by the end of the input.
+  EXPECT_EQ(decode_all("begin 644 f\n" + line).r, ZEF_SHORT);
+}
+
+TEST(Decode, ResultDoesNotDependOnHowTextAndRoomAreCut) {
+  std::string data = bytes_of(5000, 2);
+  std::string text = encode_all(data, "piece.bin");
+  // A damaged copy: LF line ends, trailing "`" stripped as blanks would be.
+  std::string damaged;
+  for (size_t k = 0; k < text.size(); ++k)
+    if (text[k] != '\r') damaged += text[k];
+  std::vector<std::string> texts = {
+      text,
+      damaged,
+      "mail\r\n" + text.substr(0, text.size() / 2), // cut short
+      "begin 644 f\n#86)C\nend",
+      "begin 644 x\n" + std::string(3000, 'M') + "\n`\nend\n",
+      std::string("begin 644 z\n#86)C\n\x1a`\nend\n"),
+  };
+  for (const std::string& t : texts) {
+    decoded whole = decode_all(t);
+    for (size_t chunk : {1u, 2u, 3u, 61u, 64u, 2047u, 2049u, 100000u})
+      for (size_t cap : {1u, 7u, 64u, 65536u}) {
+        decoded got = decode_in_pieces(t, chunk, cap);
+        ASSERT_EQ(got.r, whole.r) << chunk << " " << cap;
+        ASSERT_EQ(got.name, whole.name) << chunk << " " << cap;
+        ASSERT_EQ(got.data, whole.data) << chunk << " " << cap;
+      }
+  }
+  EXPECT_EQ(decode_all(text).data, data);
+  EXPECT_EQ(decode_all(damaged).data, data);
+}
+
+TEST(Decode, OutputFullWhenTheOneShotRoomIsTooSmall) {
+  std::string text = encode_all("abcdef");
+  char name[8], out[4];
+  size_t got = 0;
+  EXPECT_EQ(zef_decode_all(text.data(), text.size(), name, sizeof name, out, sizeof out, &got),
+            ZEF_OUTPUT_FULL);
+  EXPECT_EQ(std::string(out, got), "abcd");
+}
+
+TEST(Decode, FinalResultsStay) {
+  zef_decoder d;
+  char name[8];
+  zef_decoder_init(&d, name, sizeof name);
+  size_t used = 0, got = 0;
+  const char text[] = "begin 644 f\n`\nend\nmore";
+  EXPECT_EQ(zef_decode(&d, text, 12, &used, nullptr, 0, &got), ZEF_HEADER);
+  EXPECT_EQ(zef_decode(&d, text + 12, sizeof text - 13, &used, nullptr, 0, &got), ZEF_COMPLETE);
+  EXPECT_EQ(zef_decode(&d, "x", 1, &used, nullptr, 0, &got), ZEF_COMPLETE);
+  EXPECT_EQ(used, 0u);
+  EXPECT_EQ(zef_decode_end(&d, nullptr, 0, &got), ZEF_COMPLETE);
+}
+
+TEST(Kernels, OneCallForcesASetByNameAndSaysWhenItCannot) {
+  std::string automatic = zef_kernels();
+  EXPECT_STREQ(zef_kernel_name(0), "scalar");
+  EXPECT_EQ(zef_force_kernels("scalar"), 0);
+  EXPECT_STREQ(zef_kernels(), "scalar");
+  EXPECT_EQ(zef_force_kernels("no-such-set"), ZEF_KERNELS_UNKNOWN);
+  EXPECT_STREQ(zef_kernels(), "scalar");
+  std::string data = bytes_of(3000, 3);
+  for (size_t i = 0; const char* set = zef_kernel_name(i); ++i) {
+    int r = zef_force_kernels(set);
+    EXPECT_TRUE(r == 0 || r == ZEF_KERNELS_UNSUPPORTED) << set;
+    if (r != 0) continue;
+    std::string text = encode_all(data);
+    EXPECT_EQ(decode_all(text).data, data) << set;
+  }
+  EXPECT_EQ(zef_force_kernels(nullptr), 0);
+  EXPECT_EQ(zef_kernels(), automatic);
+}
+
+TEST(Version, IsTheProjectVersion) {
+  EXPECT_STREQ(zef_version(), ZEF_VERSION);
+}
+
+} // namespace
