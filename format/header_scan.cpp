@@ -7,7 +7,6 @@ bool is_white(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// A zero byte ends the text a formatted scan sees.
 size_t skip_white(const char* line, size_t at, size_t len) {
   while (at < len && is_white(line[at]))
     ++at;
@@ -18,8 +17,10 @@ size_t skip_white(const char* line, size_t at, size_t len) {
 
 header_scan_result scan_header(const char* line, size_t len, bool whole, char* dest,
                                size_t dest_cap) {
-  for (size_t k = 0; k < len; ++k)
-    if (line[k] == '\0') len = k;
+  // A line that has not ended may have been cut where the reader can see
+  // more (after a Ctrl-Z) or where the sender wrote more: creating its
+  // file, or truncating one of that name, would act on half a name.
+  if (whole && (len == 0 || line[len - 1] != '\n')) return header_none;
 
   // "begin", then the mode: an optional sign and at least one octal digit.
   size_t at = skip_white(line, 5, len);
@@ -40,8 +41,15 @@ header_scan_result scan_header(const char* line, size_t len, bool whole, char* d
   bool cut = !whole && at == len; // the name may go on past what was read
   bool fits = !cut && name_len < dest_cap;
   size_t keep = name_len < dest_cap ? name_len : dest_cap - 1;
-  for (size_t k = 0; k < keep; ++k)
-    dest[k] = line[start + k];
+  bool zero = false;
+  for (size_t k = 0; k < keep; ++k) {
+    char c = line[start + k];
+    zero |= c == '\0';
+    dest[k] = c == '\0' ? '?' : c;
+  }
   dest[keep] = '\0';
-  return fits ? header_ok : header_name_too_long;
+  // A zero byte would end the name the system sees while a pager shows
+  // what follows it: ".profile\0.txt" reads as ".profile.txt".
+  if (!fits) return header_name_too_long;
+  return zero ? header_name_with_zero : header_ok;
 }

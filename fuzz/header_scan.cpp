@@ -1,6 +1,9 @@
 // The header scan against the C library's own formatted scan with the
 // pattern "begin %*o %s", on whole lines and on lines cut short, with name
-// buffers of every size. Line and name buffer are exactly as large as they
+// buffers of every size. Where the scan differs on purpose, the reference is
+// adjusted: a zero byte is a character of the name (given to the library as
+// "?", which is how the name is shown), and a whole line without a line
+// feed is no header. Line and name buffer are exactly as large as they
 // claim, so a read or write past either is a finding.
 #include <cstdint>
 #include <cstdio>
@@ -19,16 +22,19 @@ void check(bool ok, const char* what) {
   std::abort();
 }
 
-// What the C library scan makes of text (up to its first zero byte): the
-// name, and whether the name runs to the end of the text.
+// What the C library scan makes of text: the name, whether the name runs to
+// the end of the text, and whether it holds a zero byte.
 struct reference {
   bool found = false;
   std::string name;
   bool at_end = false;
+  bool zero = false;
 };
 
 reference scan_reference(const std::string& text) {
-  std::string z = text.substr(0, text.find('\0'));
+  std::string z = text;
+  for (char& c : z)
+    if (c == '\0') c = '?';
   std::vector<char> name(z.size() + 1);
   int end = -1;
   reference r;
@@ -36,6 +42,9 @@ reference scan_reference(const std::string& text) {
   if (r.found) {
     r.name = name.data();
     r.at_end = size_t(end) == z.size();
+    // Where the name ends in the text, and whether a zero byte was in it.
+    size_t from = size_t(end) - r.name.size();
+    r.zero = text.compare(from, r.name.size(), r.name) != 0;
   }
   return r;
 }
@@ -45,13 +54,15 @@ void check_scan(const std::string& text, bool whole, size_t cap) {
   std::vector<char> dest(cap, '\x7f');
   header_scan_result got = scan_header(line.data(), line.size(), whole, dest.data(), cap);
   reference want = scan_reference(text);
+  if (whole && (text.empty() || text.back() != '\n')) want.found = false;
   if (!want.found) {
     check(got == header_none, "a header found where the library scan finds none");
     return;
   }
   bool cut = !whole && want.at_end;
   if (!cut && want.name.size() < cap) {
-    check(got == header_ok, "a good header not taken");
+    check(got == (want.zero ? header_name_with_zero : header_ok),
+          want.zero ? "a zero byte in a name not reported" : "a good header not taken");
     check(want.name == dest.data(), "wrong name");
   } else {
     check(got == header_name_too_long, "a name that does not fit not reported");

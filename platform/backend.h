@@ -24,7 +24,10 @@
 //                              leading "\" or "/" or any ":" is absolute, the
 //                              DOS device names and "*", "?" are refused in
 //                              names taken from the data
-//   bool console_device_names  CONIN$ and CONOUT$ are devices too (Windows)
+//   bool console_device_names  CONIN$, CONOUT$, COM0, LPT0 and COM or LPT with
+//                              a superscript digit are devices too (Windows)
+//   bool high_controls         messages mask bytes 0x80-0x9F outside UTF-8 and
+//                              UTF-8 C1 and bidirectional controls too
 //   char end_of_input_keys[]   the keys that end input typed at a terminal
 #include "platform_config.h"
 
@@ -52,12 +55,15 @@ int error_name_too_long();
 // --- Refusals that are no system error: negative, so that they never
 // collide with a system's error codes; report_error (stream.h) writes their
 // text. sys_create returns refuse_not_regular; a backend may return the
-// others for names its system treats specially.
+// others for names its system treats specially (refuse_alias: the name is
+// another file's second, short name).
 constexpr int refuse_outside_dir = -1;   // "Name leads outside the current directory"
 constexpr int refuse_control_chars = -2; // "Name holds control characters"
 constexpr int refuse_not_regular = -3;   // "Not a regular file"
 constexpr int refuse_device = -4;        // "Name of a device"
 constexpr int refuse_wildcards = -5;     // "Name holds wildcards"
+constexpr int refuse_messages_file = -6; // "Messages go to this file"
+constexpr int refuse_alias = -7;         // "Name of another file"
 
 // --- Unbuffered files. Handles 0, 1 and 2 are standard input, output and
 // error. Each call returns 0 or the system's error code.
@@ -77,7 +83,13 @@ int sys_write(int handle, const void* src, size_t n, size_t* done);
 // --- The rest of the process.
 // The system's text for an error code, without a line end.
 const char* sys_error_text(int err);
-// True when path names the file open as handle (through any path or link).
+// name as the system spells the file it makes of it, in UTF-8, for
+// messages: name itself where the bytes are the name, else a copy in buf
+// (cap bytes), e.g. bytes in the ANSI code page converted on Windows.
+const char* sys_shown_name(const char* name, char* buf, size_t cap);
+// True when path names the regular file open as handle (through any path or
+// link). Devices and pipes never count: the same device may be read and
+// written at once, and a name can only truncate a file.
 bool sys_same_file(int handle, const char* path);
 // True when both handles are open on one and the same regular file (devices
 // and pipes never count: reading and writing them does not feed back).

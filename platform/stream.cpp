@@ -6,6 +6,7 @@
 #include "backend.h"
 #include "lines.h"
 #include "names.h"
+#include "utf8.h"
 
 struct stream {
   int handle;
@@ -276,6 +277,10 @@ const char* refusal_text(int code) {
     return "Name of a device";
   case refuse_wildcards:
     return "Name holds wildcards";
+  case refuse_messages_file:
+    return "Messages go to this file";
+  case refuse_alias:
+    return "Name of another file";
   default:
     return "Name refused";
   }
@@ -291,19 +296,52 @@ void report_error(const char* path, int err) {
   put_str(e, "\n");
 }
 
-void put_name(stream* s, const char* name) {
-  const char* run = name;
-  for (const char* p = name;; ++p) {
-    if (*p && !is_control_char(*p)) continue;
-    write_bytes(s, run, size_t(p - run));
-    if (!*p) return;
-    write_bytes(s, "?", 1);
-    run = p + 1;
+namespace {
+
+// True when the character at p must not be given to a terminal: a control
+// byte and, where terminals take them (see
+// high_controls), a byte 0x80-0x9F outside a valid UTF-8 sequence (a C1
+// control in the 8-bit sets) or a UTF-8 sequence for a C1 or bidirectional
+// control. *len gets the bytes of the character.
+bool masked(const char* p, size_t* len) {
+  *len = 1;
+  if constexpr (!high_controls) return is_control_char(*p);
+  unsigned cp;
+  size_t n = utf8_sequence(p, &cp);
+  if (n) {
+    *len = n;
+    return is_hidden_control(cp);
   }
+  unsigned char u = static_cast<unsigned char>(*p);
+  return is_control_char(*p) || (u >= 0x80 && u <= 0x9F);
+}
+
+} // namespace
+
+void put_name(stream* s, const char* name) {
+  char shown[path_max];
+  name = sys_shown_name(name, shown, sizeof shown);
+  const char* run = name;
+  for (const char* p = name; *p;) {
+    size_t len;
+    if (!masked(p, &len)) {
+      p += len;
+      continue;
+    }
+    write_bytes(s, run, size_t(p - run));
+    write_bytes(s, "?", 1);
+    p += len;
+    run = p;
+  }
+  write_bytes(s, run, __builtin_strlen(run));
 }
 
 bool same_file(stream* s, const char* path) {
   return sys_same_file(s->handle, path);
+}
+
+bool messages_go_to(const char* path) {
+  return sys_same_file(1, path) || sys_same_file(2, path);
 }
 
 bool same_regular_file(stream* a, stream* b) {
@@ -318,6 +356,14 @@ void exit_on_write_error(stream* s, const char* name, int status) {
   s->fatal_name = name;
   s->fatal_status = status;
   if (s->error) drain(s);
+}
+
+void exit_checking_stdout(int status) {
+  if (int err = flush_stream(std_out(stream_console))) {
+    report_error("stdout", err);
+    if (status != 1) status = 4;
+  }
+  exit_program(status);
 }
 
 // Every slot is given back, so that a backend that runs main more than once

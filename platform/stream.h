@@ -87,13 +87,18 @@ char* write_room(stream* s, size_t min, size_t* room);
 // or for a refusal code (backend.h) its own text.
 void report_error(const char* path, int err);
 
-// Writes a name as data: every control byte (0x01-0x1F, 0x7F) as "?", so
-// that no name can drive the terminal that shows the message.
+// Writes a name as data, as the system spells the file it names, with "?"
+// for every character that could drive the terminal that shows the message:
+// control bytes (0x01-0x1F, 0x7F), bytes 0x80-0x9F outside valid UTF-8, and
+// UTF-8 C1 and bidirectional controls, each one "?".
 void put_name(stream* s, const char* name);
 
-// True when path names the file that s is reading or writing (same file
-// through another path or link included).
+// True when path names the regular file that s is reading or writing (same
+// file through another path or link included).
 bool same_file(stream* s, const char* path);
+// True when path names the regular file that standard output or standard
+// error writes to: a file made there would take the program's messages.
+bool messages_go_to(const char* path);
 // True when a and b are open on the same regular file, so that what is
 // written to one would be read back from the other.
 bool same_regular_file(stream* a, stream* b);
@@ -108,3 +113,9 @@ void exit_on_write_error(stream* s, const char* name, int status);
 // Flushes every open stream, closes the files and ends the program with the
 // status.
 [[noreturn]] void exit_program(int status);
+// The same, once standard output has taken what was written to it. A
+// failed write (a full disk, a closed descriptor) is reported once,
+// "stdout: <system text>", and makes the status 4: whatever else went well,
+// a person or a script did not get what the program said. A status 1, which
+// says the run stopped early, stays.
+[[noreturn]] void exit_checking_stdout(int status);

@@ -84,11 +84,11 @@ int main(int argc, char** argv) {
   }
   if (is_help_switch(argv[1])) {
     put_help(std_out(stream_console), prog);
-    exit_program(0);
+    exit_checking_stdout(0);
   }
   if (is_version_switch(argv[1])) {
     put_str(std_out(stream_console), "zefpack " ZEF_VERSION "\n");
-    exit_program(0);
+    exit_checking_stdout(0);
   }
 
   stream *in, *out;
@@ -141,6 +141,9 @@ int main(int argc, char** argv) {
   put_str(out, " ");
   put_str(out, name);
   put_str(out, "\n");
+  // The header goes out before any input is read: an output that takes
+  // nothing (a closed or full standard output) ends the run at once.
+  flush_stream(out);
   encode(in, out);
 
   int read_err = read_error(in);

@@ -42,11 +42,20 @@ bool unpack_input(stream* in) {
       report_error(dest, error_name_too_long());
       return false;
     }
+    if (r == header_name_with_zero) {
+      report_error(dest, refuse_control_chars);
+      return false;
+    }
   }
 
   // The name is the sender's: nothing is created where it may not lead.
   if (int refusal = check_header_name(dest)) {
     report_error(dest, refusal);
+    return false;
+  }
+  // The decoded bytes would mix with the program's own messages.
+  if (messages_go_to(dest)) {
+    report_error(dest, refuse_messages_file);
     return false;
   }
   // Creating the output would truncate the input before it is read.

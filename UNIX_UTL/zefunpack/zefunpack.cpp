@@ -57,7 +57,7 @@ void end_input(stream* in, const char* name) {
   close_stream(in);
   if (err) {
     report_error(name, err);
-    exit_program(1);
+    exit_checking_stdout(1);
   }
 }
 
@@ -67,11 +67,11 @@ int main(int argc, char** argv) {
   const char* prog = argv[0] ? argv[0] : "zefunpack";
   if (argc == 2 && is_help_switch(argv[1])) {
     put_help(std_out(stream_console), prog);
-    exit_program(0);
+    exit_checking_stdout(0);
   }
   if (argc == 2 && is_version_switch(argv[1])) {
     put_str(std_out(stream_console), "zefunpack " ZEF_VERSION "\n");
-    exit_program(0);
+    exit_checking_stdout(0);
   }
 
   int status = 0;
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     stream* in = std_in(stream_text);
     if (!unpack_input(in)) status = 4;
     end_input(in, "stdin");
-    exit_program(status);
+    exit_checking_stdout(status);
   }
 
   find_t ffblk;
@@ -93,13 +93,13 @@ int main(int argc, char** argv) {
       done = _dos_findfirst(arg, find_plain_files, &ffblk);
       if (done) {
         report_error(arg, int(done));
-        exit_program(1);
+        exit_checking_stdout(1);
       }
       ii = dir_prefix_len(arg);
     }
     if (!build_file_name(file_name, arg, ii, ffblk.name)) {
       report_error(arg, error_name_too_long());
-      exit_program(1);
+      exit_checking_stdout(1);
     }
     stream* out = std_out(stream_console);
     put_str(out, "Working with ");
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     stream* in = open_read(file_name, stream_text);
     if (!in) {
       report_error(file_name, last_error());
-      exit_program(1);
+      exit_checking_stdout(1);
     }
     if (!unpack_input(in)) status = 4;
     end_input(in, file_name);
@@ -117,5 +117,5 @@ int main(int argc, char** argv) {
     done = _dos_findnext(&ffblk);
     if (done) ++cur_arg;
   }
-  exit_program(status);
+  exit_checking_stdout(status);
 }

@@ -19,5 +19,9 @@ constexpr size_t path_max = 128;
 constexpr bool dos_names = true;
 // CONIN$ and CONOUT$ are devices only where the system has them as such.
 constexpr bool console_device_names = false;
+// The DOS console knows no UTF-8 and no 8-bit controls: bytes 0x80-0x9F are
+// letters of its code page (0x82 is "e" with an acute accent in the common
+// one) and are shown as they are.
+constexpr bool high_controls = false;
 // The keys that end input typed at the terminal.
 constexpr char end_of_input_keys[] = "Ctrl-Z then Enter";

@@ -214,7 +214,14 @@ const char* sys_error_text(int err) {
   }
 }
 
+// DOS takes the bytes of a name as they are, in its own code page.
+const char* sys_shown_name(const char* name, char*, size_t) {
+  return name;
+}
+
+// A device is no file: the same device may be read and written at once.
 bool sys_same_file(int handle, const char* path) {
+  if (is_device(handle)) return false;
   char name[path_max];
   if (!canonical_name(path, name)) return false;
   for (const opened_name& o : opened) {

@@ -173,6 +173,10 @@ const char* sys_error_text(int err) {
   return std::strerror(err);
 }
 
+const char* sys_shown_name(const char* name, char*, size_t) {
+  return name;
+}
+
 bool sys_same_file(int handle, const char* path) {
   return valid(handle) && handle >= 3 && handles[size_t(handle)].name == path;
 }

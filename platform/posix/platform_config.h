@@ -16,5 +16,8 @@ constexpr size_t path_max = 4096;
 // starts with it is absolute. Other systems' device names mean nothing here.
 constexpr bool dos_names = false;
 constexpr bool console_device_names = false;
+// Terminals here may take bytes 0x80-0x9F and UTF-8 C1 and bidirectional
+// controls as controls: messages show them as "?".
+constexpr bool high_controls = true;
 // The keys that end input typed at the terminal.
 constexpr char end_of_input_keys[] = "Ctrl-D";

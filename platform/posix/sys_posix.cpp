@@ -1,5 +1,6 @@
 // POSIX backend: plain system calls.
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -15,18 +16,30 @@ namespace {
 // A program started with standard input, output or error closed would hand
 // that descriptor to the first file it opens: a message meant for standard
 // error would land in the decoded file, a section in the input. So before
-// main, each closed one of the three is opened on the null device. When not
-// even that can be opened, nothing is safe to write anywhere: status 1.
+// main, each closed one of the three is opened on the null device. A closed
+// standard input reads as empty; standard output and error are opened for
+// reading only, so that writing them still fails with "Bad file descriptor"
+// as the closed descriptor would: a section written to a closed standard
+// output is not lost in silence. When not even that can be opened, nothing
+// is safe to write anywhere: status 1.
 [[gnu::constructor, gnu::used]] void open_missing_standard_handles() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    int got = open("/dev/null", O_RDWR);
+    int got = open("/dev/null", fd == 0 ? O_RDWR : O_RDONLY);
     if (got < 0) _exit(1);
     if (got != fd) { // cannot happen while fd is the lowest free descriptor
       if (dup2(got, fd) < 0) _exit(1);
       close(got);
     }
   }
+}
+
+// A file-size limit (ulimit -f) would otherwise kill the program in the
+// middle of a write, leaving a cut file and the rest of the run undone; with
+// the signal ignored the write fails with "File too large", which is
+// reported like any other write error.
+[[gnu::constructor, gnu::used]] void ignore_file_size_signal() {
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 // ZEF_KERNELS names the set of line kernels to use, for tests and for
@@ -137,9 +150,14 @@ const char* sys_error_text(int err) {
   return strerror(err);
 }
 
+// The bytes of a name are the file's name.
+const char* sys_shown_name(const char* name, char*, size_t) {
+  return name;
+}
+
 bool sys_same_file(int handle, const char* path) {
   struct stat a, b;
-  if (fstat(handle, &a) != 0 || stat(path, &b) != 0) return false;
+  if (fstat(handle, &a) != 0 || !S_ISREG(a.st_mode) || stat(path, &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 

@@ -3,7 +3,9 @@
 // so every entry of the directory is matched here against its long name:
 // "*" any run of characters, "?" exactly one, case ignored as the file system
 // ignores it, and a pattern ending in ".*" also matches a name without a
-// dot, as "*.*" does on every DOS-style system. Matches are files of every
+// dot, as "*.*" does on every DOS-style system, and a pattern ending in "."
+// matches only names without one ("*." finds "noext", not "a.zef"), as the
+// DOS search does. Matches are files of every
 // attribute (hidden, system and read-only too), never directories, and come
 // in byte order of their UTF-8 names. An argument's matches are listed once,
 // when its search starts, so that files the run itself creates never become
@@ -88,9 +90,15 @@ unsigned serve_next(find_t* rec) {
   return ERROR_NO_MORE_FILES;
 }
 
+bool has_dot(const wchar_t* s) {
+  for (; *s; ++s)
+    if (*s == L'.') return true;
+  return false;
+}
+
 // Lists every file of the directory whose long name fits the pattern, once,
-// and sorts the list by bytes.
-unsigned list_matches(find_t* rec) {
+// and sorts the list by bytes. no_extension: only names without a dot.
+unsigned list_matches(find_t* rec, bool no_extension) {
   char all[path_max + 2];
   size_t dir_len = __builtin_strlen(rec->dir);
   copy(all, rec->dir, dir_len);
@@ -107,6 +115,7 @@ unsigned list_matches(find_t* rec) {
   unsigned err = 0;
   do {
     if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    if (no_extension && has_dot(d.cFileName)) continue;
     for (int k = 0; k < MAX_PATH; ++k)
       folded[k] = d.cFileName[k];
     folded[MAX_PATH - 1] = L'\0';
@@ -141,10 +150,15 @@ unsigned _dos_findfirst(const char* pattern, unsigned attrib, find_t* rec) {
   copy(rec->dir, pattern, dir_len);
   rec->matches = name_list{};
   if (has_wildcard(last)) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, last, -1, rec->pattern, int(find_name_max));
+    // A final "." asks for names without an extension; the rest of the
+    // pattern is matched as it stands.
+    bool no_extension = last[last_len - 1] == '.';
+    int n = MultiByteToWideChar(CP_UTF8, 0, last, int(last_len - no_extension), rec->pattern,
+                                int(find_name_max) - 1);
     if (n == 0) return ERROR_FILENAME_EXCED_RANGE;
+    rec->pattern[n] = L'\0';
     fold(rec->pattern);
-    return list_matches(rec);
+    return list_matches(rec, no_extension);
   }
 
   // A plain name is its own only match, as typed: any file that is not a

@@ -17,7 +17,11 @@ constexpr size_t path_max = 4096;
 // Names as the system reads them: "\" and "/" separate, a drive ":" makes a
 // name absolute, DOS device names and wildcards are no file names.
 constexpr bool dos_names = true;
-// CONIN$ and CONOUT$ name the console on Windows, as CON does.
+// CONIN$ and CONOUT$ name the console on Windows, as CON does; COM0, LPT0
+// and COM or LPT with a superscript 1, 2 or 3 are ports.
 constexpr bool console_device_names = true;
+// Terminals here may take bytes 0x80-0x9F and UTF-8 C1 and bidirectional
+// controls as controls: messages show them as "?".
+constexpr bool high_controls = true;
 // The keys that end input typed at the console.
 constexpr char end_of_input_keys[] = "Ctrl-Z then Enter";

@@ -94,11 +94,32 @@ int sys_open_read(const char* path, int* handle) {
   return keep(h, handle);
 }
 
+namespace {
+
+// True when the last component of path names an existing file by its short
+// 8.3 alias and not by its long name ("LONG~ZUA.BIN" for "longdatafile.bin"):
+// creating it would overwrite that other file, and no file of the name asked
+// for would appear.
+bool names_an_alias(const wchar_t* path) {
+  const wchar_t* last = path;
+  for (const wchar_t* p = path; *p; ++p)
+    if (*p == L'\\' || *p == L'/') last = p + 1;
+  WIN32_FIND_DATAW d;
+  HANDLE h = FindFirstFileW(path, &d);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  return d.cAlternateFileName[0] && lstrcmpiW(last, d.cAlternateFileName) == 0 &&
+         lstrcmpiW(last, d.cFileName) != 0;
+}
+
+} // namespace
+
 // The name is opened as it is, a link or junction included, so that what
 // it is can be seen before anything is written; only a regular file is
 // truncated.
 int sys_create(const char* path, int* handle) {
   if (int err = to_wide_path(path, path_w)) return err;
+  if (names_an_alias(path_w)) return refuse_alias;
   HANDLE h = CreateFileW(path_w, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return int(GetLastError());
@@ -186,11 +207,23 @@ const char* sys_error_text(int err) {
   return error_text;
 }
 
+// A name that is not valid UTF-8 is made in the ANSI code page (see
+// to_wide_path): it is shown as the name the file gets.
+const char* sys_shown_name(const char* name, char* buf, size_t cap) {
+  static wchar_t wide[path_max];
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0) > 0) return name;
+  int n = MultiByteToWideChar(CP_ACP, 0, name, -1, wide, int(path_max));
+  return n > 0 && to_utf8(wide, -1, buf, cap) ? buf : name;
+}
+
 // The same file is the same volume serial number and file index, whatever
-// name, link or spelling leads to it.
+// name, link or spelling leads to it; only files on disk count.
 bool sys_same_file(int handle, const char* path) {
   BY_HANDLE_FILE_INFORMATION a, b;
-  if (!GetFileInformationByHandle(handle_of(handle), &a)) return false;
+  HANDLE h0 = handle_of(handle);
+  if (GetFileType(h0) != FILE_TYPE_DISK || !GetFileInformationByHandle(h0, &a) ||
+      (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
   if (to_wide_path(path, path_w)) return false;
   // Access 0 with every sharing flag opens even a file that another
   // handle holds exclusively.

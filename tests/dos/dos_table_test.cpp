@@ -277,7 +277,7 @@ struct dos_only_case {
 // The memory the programs are said to need in README, in paragraphs of 16
 // bytes: enough for the program, its copy of the environment and the block
 // headers.
-constexpr unsigned decoder_memory = 26 * 64;
+constexpr unsigned decoder_memory = 27 * 64;
 
 std::vector<dos_only_case> dos_only_cases() {
   std::string data = random_bytes(3000, 31);

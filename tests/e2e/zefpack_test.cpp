@@ -207,8 +207,12 @@ TEST(Zefpack, RefusesAppendingToItsOwnInput) {
   EXPECT_EQ(r.err, "stdout: input and output are the same file\n");
   EXPECT_EQ(read_file(d / "f"), data);
 
-  // One device on both sides feeds nothing back.
+  // One device on both sides feeds nothing back, and a device is no file
+  // that could be truncated.
   r = run_program(prog, {"x"}, {.stdin_path = "/dev/null", .stdout_path = "/dev/null"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  r = run_program(prog, {"/dev/null", "x", "/dev/null"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
 }
@@ -221,11 +225,21 @@ TEST(Zefpack, ClosedStandardDescriptors) {
   EXPECT_EQ(r.out, "begin 755 x\r\n`\r\nend\r\n");
   EXPECT_EQ(r.err, "");
 
-  // Standard output closed: the section goes to the null device, and a
-  // run that worked says nothing and succeeds.
-  r = run_program(prog, {"x"}, {.stdin_data = "abc", .closed_std = 2});
+  // Standard output closed: the section has nowhere to go. That is said
+  // before any input is read (the descriptor's offset shows it).
+  temp_dir d;
+  write_file(d / "in", "abc");
+  int fd = open((d / "in").c_str(), O_RDONLY);
+  r = run_program(prog, {"x"}, {.stdin_fd = fd, .closed_std = 2});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "stdout: Bad file descriptor\n");
+  EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0);
+  close(fd);
+
+  // With a zefdoc, standard output is not needed.
+  r = run_program(prog, {"in", "x", "out"}, {.cwd = d.path, .closed_std = 2});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(d / "out"), reference_section("x", "abc"));
 }
 
 TEST(Zefpack, RefusedRemoteNamesWriteNothing) {
@@ -256,15 +270,24 @@ TEST(Zefpack, TerminalInputGetsAHint) {
 }
 
 TEST(Zefpack, WriteErrorIsNotSuccess) {
-  run_result r = run_program(prog, {"x"}, {.stdin_data = "abc", .stdout_path = "/dev/full"});
-  EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(r.err, "stdout: No space left on device\n");
+  for (std::string arg : {"x", "--help", "--version"}) {
+    run_result r = run_program(prog, {arg}, {.stdin_data = "abc", .stdout_path = "/dev/full"});
+    EXPECT_EQ(r.status, 4) << arg;
+    EXPECT_EQ(r.err, "stdout: No space left on device\n") << arg;
+  }
 
   temp_dir d;
   write_file(d / "in", random_bytes(300000, 3));
-  r = run_program(prog, {"in", "x", "/dev/full"}, {.cwd = d.path});
+  run_result r = run_program(prog, {"in", "x", "/dev/full"}, {.cwd = d.path});
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err, "/dev/full: No space left on device\n");
+
+  // A file-size limit (ulimit -f) is a write error like any other, not a
+  // signal that kills the program.
+  r = run_program(prog, {"in", "x", "out"}, {.cwd = d.path, .file_size_limit = 1000});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "out: File too large\n");
+  EXPECT_EQ(read_file(d / "out").size(), 1000u);
 }
 
 TEST(Zefpack, NeverTruncatesItsOwnInput) {

@@ -197,6 +197,23 @@ TEST(Zefunpack, OnlyRealHeaderLinesStartASection) {
   }
 }
 
+// A "begin" line that the input ends inside (Ctrl-Z, or no line end at all)
+// is no header: a file of the name as far as it got is neither created nor
+// truncated.
+TEST(Zefunpack, HeaderLineCutShortIsNoHeader) {
+  for (std::string text : {"begin 644 notes\x1a.txt\r\n#86)C\r\n`\r\nend\r\n", "begin 644 notes",
+                           "begin 644 notes\r"}) {
+    temp_dir d;
+    write_file(d / "notes", "mine");
+    run_result r = unpack_stdin(d, text);
+    EXPECT_EQ(r.status, 0) << text;
+    EXPECT_EQ(r.out, "") << text;
+    EXPECT_EQ(r.err, "No begin line\n") << text;
+    EXPECT_EQ(files_in(d.path), std::vector<std::string>{"notes"}) << text;
+    EXPECT_EQ(read_file(d / "notes"), "mine") << text;
+  }
+}
+
 TEST(Zefunpack, DecodesOnlyTheFirstSection) {
   temp_dir d;
   run_result r = unpack_stdin(d, reference_section("one", "first") + reference_section("two", "2"));
@@ -438,6 +455,8 @@ TEST(Zefunpack, RefusedNames) {
       {"sub/..", "sub/..: Name leads outside the current directory\n"},
       {"a\x1b[2Jb", "a?[2Jb: Name holds control characters\n"},
       {"bell\x07\x7f", "bell??: Name holds control characters\n"},
+      // A zero byte does not end the name: ".profile" is not what was shown.
+      {std::string(".profile\0.txt", 13), ".profile?.txt: Name holds control characters\n"},
   };
   for (auto& k : cases) {
     temp_dir d;
@@ -473,6 +492,121 @@ TEST(Zefunpack, ControlBytesOfInputNamesShownAsQuestionMarks) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Working with a?b?]0;title?.zef\n");
   EXPECT_EQ(r.err, "nodir/x: No such file or directory\nc?[1m: No such file or directory\n");
+}
+
+// Characters that drive a terminal without being control bytes: C1 controls
+// (raw and as UTF-8) and bidirectional controls. Such names are not refused
+// (the bytes are printable in some code pages); each is shown as one "?".
+TEST(Zefunpack, TerminalControlsInNamesShownAsQuestionMarks) {
+  struct {
+    std::string name, shown;
+  } cases[] = {
+      {"a\x9b"
+       "2Jb",
+       "a?2Jb"}, // CSI as one byte
+      {"a\xc2\x9b"
+       "2Jb",
+       "a?2Jb"},                    // CSI as UTF-8
+      {"a\xc2\x80\xc2\x9f", "a??"}, // both ends of the C1 range
+      {"txt\xe2\x80\xae"
+       "exe.bin",
+       "txt?exe.bin"}, // right-to-left override
+      {"a\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9", "a???"},
+      {"caf\xc3\xa9\xe2\x80\xaf", "caf\xc3\xa9\xe2\x80\xaf"}, // printable, shown as they are
+      {"caf\xe9\xa0", "caf\xe9\xa0"},                         // Latin-1 bytes outside 0x80-0x9F
+      {"\xe2\x80", "\xe2?"},                                  // a cut sequence: 0x80 stands alone
+  };
+  for (auto& k : cases) {
+    temp_dir d;
+    write_file(d / ("in" + k.name), reference_section("nodir/" + k.name, "x"));
+    run_result r = run_program(prog, {"in*"}, {.cwd = d.path});
+    EXPECT_EQ(r.status, 4) << k.shown;
+    EXPECT_EQ(r.out, "Working with in" + k.shown + "\n") << k.shown;
+    EXPECT_EQ(r.err, "nodir/" + k.shown + ": No such file or directory\n") << k.shown;
+  }
+}
+
+// A decoded file that is where standard output or error goes would take the
+// program's messages into its bytes; such a header is refused and the run
+// goes on.
+TEST(Zefunpack, NeverDecodesIntoItsOwnMessages) {
+  std::string cut = reference_section("photo.jpg", random_bytes(500, 4));
+  cut = cut.substr(0, cut.rfind("`")); // "Short file" on standard output
+  struct {
+    const char* what;
+    std::string header, out_file, err_file;
+  } cases[] = {
+      {"standard output", "photo.jpg", "photo.jpg", ""},
+      {"standard output, another spelling", "./photo.jpg", "photo.jpg", ""},
+      {"standard error", "log.txt", "", "log.txt"},
+      {"both", "log.txt", "log.txt", "log.txt"},
+  };
+  for (auto& k : cases) {
+    temp_dir d;
+    write_file(d / "1.zef", replace_all(cut, "photo.jpg", k.header));
+    write_file(d / "2.zef", reference_section("ok.bin", "ok"));
+    run_options opt{.cwd = d.path};
+    if (!k.out_file.empty()) opt.stdout_path = d / k.out_file;
+    if (!k.err_file.empty()) opt.stderr_path = d / k.err_file;
+    run_result r = run_program(prog, {"1.zef", "2.zef"}, opt);
+    std::string said = k.header + ": Messages go to this file\n";
+    std::string out = "Working with 1.zef\nWorking with 2.zef\n";
+    std::string both = "Working with 1.zef\n" + said + "Working with 2.zef\n";
+    bool mixed = k.out_file == k.err_file;
+    EXPECT_EQ(r.status, 4) << k.what;
+    EXPECT_EQ(k.out_file.empty() ? r.out : read_file(d / k.out_file), mixed ? both : out) << k.what;
+    EXPECT_EQ(r.err, mixed ? both : said) << k.what;
+    EXPECT_EQ(read_file(d / "ok.bin"), "ok") << k.what;
+  }
+}
+
+// A failed write of standard output is reported once and is no success;
+// the files are still made, and a status 1 stays.
+TEST(Zefunpack, FailedWritesOfStandardOutput) {
+  struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--version"}, 4, "stdout: No space left on device\n"},
+      {{"-h"}, 4, "stdout: No space left on device\n"},
+      {{"a.zef", "b.zef"}, 4, "stdout: No space left on device\n"},
+      {{"a.zef", "missing"},
+       1,
+       "missing: No such file or directory\nstdout: No space left on device\n"},
+  };
+  for (auto& k : cases) {
+    temp_dir d;
+    write_file(d / "a.zef", reference_section("a.out", "A"));
+    write_file(d / "b.zef", reference_section("b.out", "B"));
+    run_result r = run_program(prog, k.args, {.cwd = d.path, .stdout_path = "/dev/full"});
+    EXPECT_EQ(r.status, k.status) << k.args[0];
+    EXPECT_EQ(r.err, k.err) << k.args[0];
+    if (k.args[0] == "a.zef") {
+      EXPECT_EQ(read_file(d / "a.out"), "A");
+    }
+  }
+  // "Short file" from standard input, to a closed standard output.
+  temp_dir d;
+  run_result r =
+      run_program(prog, {}, {.cwd = d.path, .stdin_data = "begin 644 f\n#86)C\n", .closed_std = 2});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "No end line\nstdout: Bad file descriptor\n");
+  EXPECT_EQ(read_file(d / "f"), "abc");
+}
+
+// "?" stands for one character: a valid UTF-8 sequence, or any other byte.
+TEST(Zefunpack, WildcardQuestionMarkIsOneCharacter) {
+  temp_dir d;
+  for (std::string n : {"\xc3\xa9.zef", "\xe2\x82\xac.zef", "\xe9.zef", "x.zef", "ab.zef",
+                        "\xc3\xa9\xc3\xa9.zef", "\xc3.zef"})
+    write_file(d / n, "no section\n");
+  run_result r = run_program(prog, {"?.zef"}, {.cwd = d.path});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Working with x.zef\nWorking with \xc3.zef\nWorking with \xc3\xa9.zef\n"
+                   "Working with \xe2\x82\xac.zef\nWorking with \xe9.zef\n");
+  r = run_program(prog, {"??.zef"}, {.cwd = d.path});
+  EXPECT_EQ(r.out, "Working with ab.zef\nWorking with \xc3\xa9\xc3\xa9.zef\n");
 }
 
 TEST(Zefunpack, NeverTruncatesItsOwnInput) {

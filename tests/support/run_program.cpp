@@ -109,15 +109,16 @@ struct running_program {
   pid_t pid;
   temp_dir io;
   bool capture_out;
+  std::string err_path;
 };
 
 running_program* start_program(const std::string& exe, const std::vector<std::string>& args,
                                const run_options& opt) {
-  auto* p = new running_program{-1, {}, opt.stdout_path.empty() && opt.stdout_fd < 0};
+  auto* p = new running_program{-1, {}, opt.stdout_path.empty() && opt.stdout_fd < 0, ""};
   std::string in_path = opt.stdin_path.empty() ? p->io / "stdin" : opt.stdin_path;
   if (opt.stdin_path.empty() && opt.stdin_fd < 0) write_file(in_path, opt.stdin_data);
   std::string out_path = opt.stdout_path.empty() ? p->io / "stdout" : opt.stdout_path;
-  std::string err_path = p->io / "stderr";
+  std::string err_path = p->err_path = opt.stderr_path.empty() ? p->io / "stderr" : opt.stderr_path;
 
   std::vector<std::string> argv_s;
   argv_s.push_back(opt.argv0.empty() ? exe : opt.argv0);
@@ -140,7 +141,8 @@ running_program* start_program(const std::string& exe, const std::vector<std::st
     int in = opt.stdin_fd >= 0 ? opt.stdin_fd : open(in_path.c_str(), O_RDONLY);
     int out = opt.stdout_fd >= 0 ? opt.stdout_fd
                                  : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = err_path == out_path ? dup(out)
+                                   : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(125);
     dup2(in, 0);
     dup2(out, 1);
@@ -153,7 +155,7 @@ running_program* start_program(const std::string& exe, const std::vector<std::st
       struct rlimit lim {
         rlim_t(opt.file_size_limit), rlim_t(opt.file_size_limit)
       };
-      if (setrlimit(RLIMIT_FSIZE, &lim) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) _exit(125);
+      if (setrlimit(RLIMIT_FSIZE, &lim) != 0 || signal(SIGXFSZ, SIG_DFL) == SIG_ERR) _exit(125);
     }
     execve(exe.c_str(), argv.data(), envp.data());
     _exit(126);
@@ -176,7 +178,7 @@ run_result finish_program(running_program* p) {
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   r.peak_rss_kib = use.ru_maxrss;
   if (p->capture_out) r.out = read_file(p->io / "stdout");
-  r.err = read_file(p->io / "stderr");
+  r.err = read_file(p->err_path);
   if (r.status == sanitizer_status) throw std::runtime_error("sanitizer report:\n" + r.err);
   return r;
 }

@@ -17,12 +17,13 @@ struct run_options {
   std::string stdin_data;    // fed to standard input
   std::string stdin_path;    // or: standard input opened from this path
   std::string stdout_path;   // standard output to this path instead of captured
+  std::string stderr_path;   // standard error to this path (read back as err all the same)
   std::string argv0;         // zeroth argument; empty: the program path
   int stdin_fd = -1;         // or: standard input from this descriptor (the caller's)
   int stdout_fd = -1;        // or: standard output to this descriptor (the caller's)
   bool as_nobody = false;    // run as the unprivileged user nobody
-  long file_size_limit = -1; // bytes any file may grow to (RLIMIT_FSIZE, SIGXFSZ ignored:
-                             // a write past it fails with EFBIG); -1: no limit
+  long file_size_limit = -1; // bytes any file may grow to (RLIMIT_FSIZE, SIGXFSZ left to
+                             // kill the program as a shell's ulimit -f does); -1: no limit
   unsigned closed_std = 0;   // standard descriptors left closed: bit k for descriptor k
 };
 

@@ -32,9 +32,13 @@ TEST(HeaderScan, ReadsModeAndName) {
       {"begin -7 signed\n", header_ok, "signed"},
       {"begin 755name\n", header_ok, "name"}, // no blank needed after the mode
       {"begin 7558 x\n", header_ok, "8"},     // the mode stops at the first non-octal digit
-      {"begin 755 dir/file.bin", header_ok, "dir/file.bin"}, // last line, no line feed
       {"begin 755 a\r\n", header_ok, "a"},
-      {std::string("begin 755 nu\0l\n", 15), header_ok, "nu"}, // a zero byte ends the text
+      // A zero byte is part of the name, shown as "?", and makes it refused.
+      {std::string("begin 755 nu\0l next\n", 20), header_name_with_zero, "nu?l"},
+      {std::string("begin 755 \0\n", 12), header_name_with_zero, "?"},
+      // A line that does not end in a line feed was cut: no header.
+      {"begin 755 dir/file.bin", header_none, ""},
+      {"begin 755 notes\r", header_none, ""},
       {"begin here\n", header_none, ""},
       {"begin 8 x\n", header_none, ""},
       {"begin - x\n", header_none, ""},

@@ -279,6 +279,44 @@ std::vector<win_case> decoder_cases() {
        "",
        {},
        {{"No such file or directory", "Invalid name."}}},
+      // A zero byte does not end a header name: refused, shown as "?".
+      {"u_name_nul",
+       "zefunpack",
+       {"in.zef", "ok.zef"},
+       {{"in.zef", reference_section(std::string(".profile\0.txt", 13), "lost")}, {"ok.zef", ok}}},
+      // A "begin" line cut by Ctrl-Z is no header: "notes" is not truncated.
+      {"u_cut_header",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", "begin 644 notes\x1a.txt\r\n#86)C\r\n`\r\nend\r\n"}, {"notes", "mine"}}},
+      // C1 and bidirectional controls in a name are shown as "?".
+      {"u_name_c1",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", reference_section("nodir/a\xc2\x9b"
+                                     "2J\xe2\x80\xae"
+                                     "b.bin",
+                                     "lost")}},
+       "",
+       {},
+       {{"No such file or directory", "Path not found."}}},
+      // A name in the ANSI code page is shown as the name the file gets.
+      {"u_ansi_shown",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", reference_section("nodir/caf\xe9.txt", "lost")}},
+       "",
+       {},
+       {{"caf\xe9", "caf\xc3\xa9"}, {"No such file or directory", "Path not found."}}},
+      // "*." matches names without an extension only.
+      {"u_wild_no_ext",
+       "zefunpack",
+       {"d\\*."},
+       {{"d/noext", reference_section("noext.bin", "n")},
+        {"d/a.zef", reference_section("a.bin", "a")}},
+       "",
+       {"d/n*"},
+       {{"Working with d/", "Working with d\\"}}},
       {"u_version", "zefunpack", {"--version"}},
       {"u_help_long", "zefunpack", {"--help"}},
       // Files a wildcard run creates are no inputs of the same argument,
@@ -307,6 +345,7 @@ std::vector<win_case> decoder_cases() {
 // empty where none can be watched (inside it, the files left behind show it).
 struct refusal_case {
   std::string id, header, why, stray;
+  std::map<std::string, std::string> existing; // files the name must not reach
 };
 
 std::vector<refusal_case> refusal_cases() {
@@ -332,18 +371,27 @@ std::vector<refusal_case> refusal_cases() {
       {"n_conin", "CONIN$", device, ""},
       {"n_conout", "conout$.bin", device, ""},
       {"n_sub_con", "SUB\\CON", device, ""},
+      {"n_com0", "COM0", device, ""},
+      {"n_lpt0", "lpt0.txt", device, ""},
+      {"n_com_sup1", "COM\xc2\xb9", device, ""},
+      {"n_com_sup2", "com\xc2\xb2.bin", device, ""},
+      {"n_lpt_sup3", "LPT\xc2\xb3", device, ""},
+      // The 8.3 alias wine gives longdatafile.bin: it names another file.
+      {"n_alias", "LONG~ZUA.BIN", "Name of another file", "", {{"longdatafile.bin", "original"}}},
       {"n_question", "X?.BIN", wildcards, ""},
       {"n_star", "*.BIN", wildcards, ""},
   };
 }
 
 win_case as_win_case(const refusal_case& r) {
-  return {r.id,
-          "zefunpack",
-          {"bad.zef", "ok.zef"},
-          {{"bad.zef", reference_section(r.header, "lost")},
-           {"ok.zef", reference_section("ok.bin", "fine")},
-           {"sub/", ""}}};
+  win_case c{r.id,
+             "zefunpack",
+             {"bad.zef", "ok.zef"},
+             {{"bad.zef", reference_section(r.header, "lost")},
+              {"ok.zef", reference_section("ok.bin", "fine")},
+              {"sub/", ""}}};
+  c.files.insert(r.existing.begin(), r.existing.end());
+  return c;
 }
 
 struct outcome {
