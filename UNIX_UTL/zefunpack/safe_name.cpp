@@ -11,14 +11,24 @@ bool is_separator(char c) {
   return c == '/' || (dos_names && c == '\\');
 }
 
-// Absolute, on a drive, or climbing out through a ".." component.
+// A component that climbs: "..", and on DOS and Windows any run of two or
+// more dots and nothing else, which DOS reads as one level up per dot past
+// the first ("..." is two levels).
+bool climbs(const char* component, size_t len) {
+  if (len < 2 || (len > 2 && !dos_names)) return false;
+  for (size_t k = 0; k < len; ++k)
+    if (component[k] != '.') return false;
+  return true;
+}
+
+// Absolute, on a drive, or climbing out through a component of dots.
 bool leads_outside(const char* name) {
   if (is_separator(name[0])) return true;
   const char* component = name;
   for (const char* p = name;; ++p) {
     if (dos_names && *p == ':') return true;
     if (*p && !is_separator(*p)) continue;
-    if (p - component == 2 && component[0] == '.' && component[1] == '.') return true;
+    if (climbs(component, size_t(p - component))) return true;
     if (!*p) return false;
     component = p + 1;
   }

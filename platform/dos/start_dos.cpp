@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "int21.h"
+#include "program_path.h"
 #include "stream.h"
 
 int main(int argc, char** argv);
@@ -15,7 +16,7 @@ namespace {
 constexpr int max_args = 64; // 127 characters split by blanks give at most 64 words
 
 char tail[128];
-char program_path[128];
+char program_path_copy[128];
 char* args[max_args + 2];
 
 // The environment is a list of zero-terminated strings ended by an empty one,
@@ -32,8 +33,8 @@ void copy_program_path() {
   }
   if (at >= env_max || far_byte(env, at + 1) == 0) return; // no path (DOS 2)
   at += 3;
-  for (uint32_t k = 0; k + 1 < sizeof program_path; ++k)
-    if (!(program_path[k] = char(far_byte(env, at + k)))) break;
+  for (uint32_t k = 0; k + 1 < sizeof program_path_copy; ++k)
+    if (!(program_path_copy[k] = char(far_byte(env, at + k)))) break;
 }
 
 int split_tail() {
@@ -57,9 +58,13 @@ int split_tail() {
 
 } // namespace
 
+const char* program_path() {
+  return program_path_copy;
+}
+
 extern "C" [[noreturn]] void dos_start() {
   copy_program_path();
-  args[0] = program_path;
+  args[0] = program_path_copy;
   int argc = split_tail();
   args[argc] = nullptr;
   exit_program(main(argc, args));

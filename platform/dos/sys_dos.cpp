@@ -1,6 +1,7 @@
 // MS-DOS backend: file handles through int 21h.
 #include "backend.h"
 #include "int21.h"
+#include "program_path.h"
 #include "stream.h"
 
 namespace {
@@ -11,6 +12,8 @@ constexpr int disk_full = 0x27;
 // A name longer than DOS paths can be is found by the programs, never by
 // DOS: a code of the program's own, above every DOS error code.
 constexpr int name_too_long = 0x100;
+// Refused access to a file.
+constexpr int access_denied = 0x05;
 // What a call returns when the critical error handler answered "fail".
 constexpr uint32_t fail_on_critical = 0x53;
 
@@ -125,6 +128,32 @@ bool same_facts(int handle, const char* path) {
   return known && ours.drive == named.drive && ours.size == named.size && ours.stamp == named.stamp;
 }
 
+// True when canon, a fully qualified name, lies below the current
+// directory.
+bool below_current_dir(const char* canon) {
+  char here[path_max];
+  if (!canonical_name(".", here)) return false;
+  size_t n = __builtin_strlen(here);
+  if (n == 0 || here[n - 1] != '\\') here[n++] = '\\'; // "C:\" ends in one already
+  return __builtin_memcmp(canon, here, n) == 0 && canon[n] != '\0';
+}
+
+// What DOS itself makes of a name from the data, before it is created. The
+// name rules refuse what leads away already; DOS's own reading of the path
+// is asked again, so that a spelling the rules do not know cannot reach
+// beyond the current directory. The running program's own file is not
+// replaced either: every later run would execute what the data brought.
+int check_target(const char* path) {
+  char canon[path_max];
+  dos_regs r{0x6000, 0, 0, 0, near_ptr(path), near_ptr(canon)};
+  if (int21(r)) return error_code(r);
+  if (!below_current_dir(canon)) return refuse_outside_dir;
+  char self[path_max];
+  if (*program_path() && canonical_name(program_path(), self) && __builtin_strcmp(canon, self) == 0)
+    return access_denied;
+  return 0;
+}
+
 } // namespace
 
 int sys_open_read(const char* path, int* handle) {
@@ -135,6 +164,7 @@ int sys_open_read(const char* path, int* handle) {
 // a device's, in any directory; drivers add devices of their own. The handle
 // says which it got, before a byte is written.
 int sys_create(const char* path, int* handle) {
+  if (int err = check_target(path)) return err;
   if (int err = open_with(0x3C00, path, handle)) return err;
   if (!is_device(*handle)) return 0;
   sys_close(*handle);
@@ -255,7 +285,7 @@ int error_no_such_file() {
 }
 // Opening a directory as a file is refused with "access denied" on DOS.
 int error_is_directory() {
-  return 0x05;
+  return access_denied;
 }
 int error_name_too_long() {
   return name_too_long;

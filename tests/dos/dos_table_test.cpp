@@ -45,6 +45,7 @@ struct dos_case {
   unsigned free_paragraphs = 0;        // run with only this much memory free (RUN /M); 0: all
   bool on_full_disk = false;           // run from drive B:, a disk without a free byte
   std::string backdated;               // a file whose last write is set a day back
+  bool own_copy = false;               // run the copy of the program that the case directory holds
 };
 
 std::string host_program(const std::string& name) {
@@ -253,6 +254,11 @@ std::vector<refusal_case> refusal_cases() {
       {"N13", "X?.BIN", wildcards},
       {"N14", "*.BIN", wildcards},
       {"N15", "\\ZEFUNPAC.COM", outside},
+      // DOS reads a component of dots only as one level up per dot past the
+      // first: "..." is two levels.
+      {"N16", "...\\X.BIN", outside},
+      {"N17", "SUB\\....\\ZEFUNPAC.COM", outside},
+      {"N18", "...", outside},
   };
 }
 
@@ -298,11 +304,26 @@ std::vector<dos_only_case> dos_only_cases() {
   }
   dev.run.files["SUB\\KEEP.TXT"] = "";
 
+  // Headers that name the running decoder's own file, in the directory it
+  // was started from: every later run would execute what the data brought.
+  std::string decoder = read_file(DOS_BUILD "/ZEFUNPAC.COM");
+  dos_only_case self{{"D10", "ZEFUNPAC"}, {not_made}};
+  self.run.own_copy = true;
+  self.run.files["ZEFUNPAC.COM"] = self.expect.files["ZEFUNPAC.COM"] = decoder;
+  for (std::string header : {"ZEFUNPAC.COM", "zefunpac.com", ".\\ZEFUNPAC.COM"}) {
+    std::string input = std::string(1, char('A' + self.run.args.size())) + ".ZEF";
+    self.run.args.push_back(input);
+    self.run.files[input] = self.expect.files[input] = reference_section(header, data);
+    self.expect.out += "Working with " + input + "\n";
+    self.expect.err += header + ": Access denied\n";
+  }
+
   std::string same = reference_section("IN.ZEF", data);
   std::string same_lower = reference_section("in.zef", data);
   std::string other = reference_section("OLD.BIN", data);
   return {
       dev,
+      self,
       // The user's own output may be a device: the section goes to NUL.
       {{"D02", "ZEFPACK", {"IN.BIN", "X", "NUL"}, {{"IN.BIN", data}}},
        {"0", "", "", {{"IN.BIN", data}}}},
@@ -488,8 +509,9 @@ protected:
       }
       std::string run = "\\RUN.COM";
       if (c.free_paragraphs) run += " /M" + std::to_string(c.free_paragraphs);
-      std::string line = run + " R C:\\" + c.program + ".COM";
-      if (c.on_full_disk) line = "C:" + run + " C:\\" + c.id + "\\R C:\\" + c.program + ".COM";
+      std::string program = "C:\\" + (c.own_copy ? c.id + "\\" : "") + c.program + ".COM";
+      std::string line = run + " R " + program;
+      if (c.on_full_disk) line = "C:" + run + " C:\\" + c.id + "\\R " + program;
       for (const std::string& a : c.args)
         line += " " + a;
       line += " < " + (c.stdin_file.empty() ? std::string("C:\\EMPTY.IN") : c.stdin_file);

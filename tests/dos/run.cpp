@@ -175,7 +175,7 @@ bool redirect(const char* name, const char* ext, int onto, int* saved) {
   char path[name_max + 8];
   record_path(path, name, ext);
   int h;
-  if (sys_create(path, &h)) return false;
+  if (sys_create_any(path, &h)) return false;
   *saved = dup_handle(onto);
   force_dup(h, onto);
   sys_close(h);
@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
 
   char path[name_max + 8];
   record_path(path, argv[1], ".ST");
-  stream* st = create_write(path, stream_text);
+  stream* st = create_write_any(path, stream_text);
   if (!st) return 3;
   if (err) {
     put_str(st, "exec error ");

@@ -361,6 +361,9 @@ std::vector<refusal_case> refusal_cases() {
       {"n_unc", "\\\\server\\share\\x", outside, ""},
       {"n_up", "..\\zefwin_n4.bin", outside, "../zefwin_n4.bin"},
       {"n_up_mixed", "sub\\..\\..\\zefwin_n5.bin", outside, "../zefwin_n5.bin"},
+      // A component of dots only: DOS reads "..." as two levels up.
+      {"n_dots", "...\\zefwin_n6.bin", outside, ""},
+      {"n_dots_last", "sub\\....", outside, ""},
       {"n_con", "CON", device, ""},
       {"n_con_ext", "con.txt", device, ""},
       {"n_nul", "NUL", device, ""},
