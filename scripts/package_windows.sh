@@ -1,6 +1,6 @@
 #!/bin/sh
-# Zips the Windows programs with README.md and the manual pages rendered as
-# plain text (CR LF line ends, as Windows text files have):
+# Zips the Windows programs with README.md, the licence and the manual pages
+# rendered as plain text (CR LF line ends, as Windows text files have):
 #   package_windows.sh <windows build dir> <output dir>
 # writes <output dir>/zefpack-<version>-windows-x86_64.zip.
 set -eu
@@ -12,6 +12,7 @@ rm -rf "$stage" "$out/$name.zip"
 mkdir -p "$stage"
 cp "$build/zefpack.exe" "$build/zefunpack.exe" "$stage/"
 sed 's/$/\r/' README.md > "$stage/README.md"
+sed 's/$/\r/' LICENSE > "$stage/LICENSE.txt"
 for page in zefpack zefunpack; do
   # Plain ASCII without overstriking, 80 columns.
   LC_ALL=C.UTF-8 groff -man -Tascii -P-cbou -rLL=78n "man/$page.1" | sed 's/$/\r/' > "$stage/$page.txt"

@@ -21,9 +21,24 @@ lock=/run/lock/zefpack-deb-test.lock
 exec 9>"$lock"
 flock -w 600 9 || { echo "FAIL: another run still holds $lock after 10 minutes"; exit 1; }
 
+# dpkg takes the package system's lock, which apt-get running elsewhere on the
+# machine may hold for minutes: wait for it, up to 10 minutes, rather than
+# fail. Any other failure is reported at once, with dpkg's output.
+dpkg_waiting() {
+  local out i
+  for i in $(seq 120); do
+    out=$(dpkg "$@" 2>&1) && return 0
+    grep -q 'locked by another process' <<<"$out" || { printf '%s\n' "$out"; return 1; }
+    [ "$i" != 1 ] || echo "dpkg $1: the package system is locked by another process; waiting"
+    sleep 5
+  done
+  printf '%s\n' "$out"
+  return 1
+}
+
 marker=/var/lib/zefpack-deb-test.installed
 status() { dpkg-query -W -f='${db:Status-Status}' zefpack 2>/dev/null || true; }
-purge() { [ "$(status)" = "" ] || [ "$(status)" = not-installed ] || dpkg --purge zefpack >/dev/null; }
+purge() { [ "$(status)" = "" ] || [ "$(status)" = not-installed ] || dpkg_waiting --purge zefpack >/dev/null; }
 if [ -e "$marker" ]; then
   echo "a run before this one stopped with the package installed: purging it"
   purge
@@ -66,18 +81,18 @@ while IFS= read -r p; do
   esac
 done <"$work/contents"
 for f in /usr/bin/zefpack /usr/bin/zefunpack /usr/share/man/man1/zefpack.1.gz \
-  /usr/share/man/man1/zefunpack.1.gz /usr/share/doc/zefpack/README.md; do
+  /usr/share/man/man1/zefunpack.1.gz /usr/share/doc/zefpack/README.md /usr/share/doc/zefpack/copyright; do
   printf '%s\n' "${files[@]}" | grep -qxF "$f" || bad "the package lacks $f"
 done
 
 touch "$marker"
-dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; echo "FAIL: dpkg -i"; exit 1; }
+dpkg_waiting -i "$deb" >"$work/dpkg.log" || { cat "$work/dpkg.log"; echo "FAIL: dpkg -i"; exit 1; }
 [ "$(status)" = installed ] || bad "after dpkg -i the package is '$(status)'"
 
 . "$(dirname "$0")/check_installed.sh"
 check_installed /usr
 
-dpkg -r zefpack >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; bad "dpkg -r"; }
+dpkg_waiting -r zefpack >"$work/dpkg.log" || { cat "$work/dpkg.log"; bad "dpkg -r"; }
 state=$(status)
 [ -z "$state" ] || [ "$state" = not-installed ] || bad "after dpkg -r the package is '$state'"
 for p in "${files[@]}" "${new_dirs[@]}"; do

@@ -19,7 +19,7 @@ cmake --install "$build" --prefix "$prefix" --component Unspecified >/dev/null
 manifest=$build/install_manifest_Unspecified.txt
 
 for f in bin/zefpack bin/zefunpack share/man/man1/zefpack.1.gz share/man/man1/zefunpack.1.gz \
-  share/doc/zefpack/README.md share/doc/zefpack/changelog.gz; do
+  share/doc/zefpack/README.md share/doc/zefpack/changelog.gz share/doc/zefpack/copyright; do
   [ -f "$prefix/$f" ] || bad "$f not installed"
   grep -qxF "$prefix/$f" "$manifest" || bad "$f missing from the install manifest"
 done

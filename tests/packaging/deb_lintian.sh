@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the Debian packages and has lintian check each: not one error or
+# warning. Each package carries the licence as its copyright file, in
+# Debian's machine-readable format and with LICENSE's text, and a change log
+# that Debian's own parser reads, at the version of the build.
+#   deb_lintian.sh <build dir> <source dir> <version>
+set -euo pipefail
+build=$1 src=$2 version=$3
+export LC_ALL=C.UTF-8
+command -v lintian >/dev/null || { echo "FAIL: lintian is not installed (scripts/packages.txt)"; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+
+(cd "$build" && cpack --config CPackConfig.cmake -B "$work/pkg" >"$work/cpack.log" 2>&1) ||
+  { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
+debs=("$work"/pkg/*.deb)
+[ -f "${debs[0]}" ] || { echo "FAIL: cpack made no .deb"; exit 1; }
+
+# LICENSE's text after its copyright line, as the copyright file must hold it.
+license_text=$(sed '1,/^Copyright (c)/d' "$src/LICENSE" | sed '/./,$!d')
+for deb in "${debs[@]}"; do
+  name=$(dpkg-deb -f "$deb" Package)
+  # Tags of every level are listed; an error or a warning fails the test.
+  report=$(lintian --no-cfg --display-level '>=info' "$deb" 2>&1) || true
+  tags=$(grep -E '^[EW]: ' <<<"$report" || true)
+  [ -z "$tags" ] || bad "lintian on $name:"$'\n'"$report"
+
+  rm -rf "$work/x" && dpkg-deb -x "$deb" "$work/x"
+  doc=$work/x/usr/share/doc/$name
+  [ -f "$doc/copyright" ] || { bad "$name has no usr/share/doc/$name/copyright"; continue; }
+  head -n1 "$doc/copyright" | grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    bad "$name: copyright is not in the machine-readable format"
+  grep -qxF 'License: Expat' "$doc/copyright" || bad "$name: copyright names no Expat (MIT) licence"
+  grep -qxF "Copyright: $(sed -n 's/^Copyright (c) //p' "$src/LICENSE")" "$doc/copyright" ||
+    bad "$name: copyright holder differs from LICENSE"
+  body=$(sed -n '/^License: /,$p' "$doc/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//')
+  [ "$body" = "$license_text" ] || bad "$name: the licence text differs from LICENSE"
+
+  zcat "$doc/changelog.gz" >"$work/changelog" || bad "$name: no readable changelog.gz"
+  got=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1) || bad "$name: dpkg-parsechangelog: $got"
+  [ "$got" = "$version" ] || bad "$name: the change log's newest version is '$got', not $version"
+done
+
+[ $fail = 0 ] && echo "lintian accepts $(for d in "${debs[@]}"; do basename "$d"; done | tr '\n' ' ')"
+exit $fail
