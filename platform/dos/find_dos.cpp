@@ -18,14 +18,28 @@ unsigned with_record(find_t* rec, dos_regs& call) {
   return err;
 }
 
+// True when pattern, without wildcards, names a directory: a search that
+// admits directories (attribute 10h) finds it as one.
+bool names_directory(const char* pattern) {
+  for (const char* p = pattern; *p; ++p)
+    if (*p == '*' || *p == '?') return false;
+  find_t rec;
+  dos_regs r{0x4E00, 0, 0x10, near_ptr(pattern), 0, 0};
+  return with_record(&rec, r) == 0 && (rec.attrib & 0x10);
+}
+
 } // namespace
 
 // A first search that finds nothing reports "no more files" on some DOS
-// versions and "file not found" on others; it is the latter either way.
+// versions and "file not found" on others; it is the latter either way,
+// unless the name is that of a directory, which DOS has no text for.
 unsigned _dos_findfirst(const char* pattern, unsigned attrib, find_t* rec) {
   dos_regs r{0x4E00, 0, attrib, near_ptr(pattern), 0, 0};
   unsigned err = with_record(rec, r);
-  return err == 0x12 ? 0x02 : err;
+  if (err == 0x12) err = 0x02;
+  if (err == 0x02 && !(attrib & 0x10) && names_directory(pattern))
+    return unsigned(error_is_directory());
+  return err;
 }
 
 unsigned _dos_findnext(find_t* rec) {

@@ -14,6 +14,11 @@ constexpr int disk_full = 0x27;
 constexpr int name_too_long = 0x100;
 // Refused access to a file.
 constexpr int access_denied = 0x05;
+// Standard output turned out to be the file on standard input: a code of the
+// program's own, as name_too_long.
+constexpr int same_file_output = 0x101;
+// A directory named where a file was asked for.
+constexpr int is_directory = 0x102;
 // What a call returns when the critical error handler answered "fail".
 constexpr uint32_t fail_on_critical = 0x53;
 
@@ -114,18 +119,78 @@ bool facts_of(int handle, file_facts* f) {
   return true;
 }
 
+bool same_facts(const file_facts& a, const file_facts& b) {
+  return a.drive == b.drive && a.size == b.size && a.stamp == b.stamp;
+}
+
+// True when the two files, open as a and b, hold the same size bytes. Both
+// file pointers are left where they were.
+bool same_bytes(int a, int b, uint32_t size) {
+  uint32_t pos_a, pos_b, back;
+  if (!seek(a, 1, 0, &pos_a) || !seek(b, 1, 0, &pos_b)) return false;
+  unsigned char x[256], y[256];
+  bool same = seek(a, 0, 0, &back) && seek(b, 0, 0, &back);
+  for (uint32_t at = 0; same && at < size;) {
+    size_t n = 0, m = 0;
+    same = !sys_read(a, x, sizeof x, &n) && !sys_read(b, y, n, &m) && n && m == n &&
+           __builtin_memcmp(x, y, n) == 0;
+    at += uint32_t(n);
+  }
+  return seek(a, 0, pos_a, &back) && seek(b, 0, pos_b, &back) && same;
+}
+
 // A handle the program inherited (standard input) has no name that DOS
-// could give back: path is taken for its file when drive, size and time of
-// the last write all agree. A copy alike in all three is refused too, which
-// costs a retry; a missed match would truncate the input.
-bool same_facts(int handle, const char* path) {
+// could give back. path is taken for its file only when drive, size and
+// time of the last write all agree and then every byte does too: a file
+// that merely has the size and time of the input (on a diskette image all
+// files may carry the same time) is decoded into as usual. An identical
+// copy is still refused, which costs a retry; a missed match would truncate
+// the input.
+bool same_content(int handle, const char* path) {
   file_facts ours, named;
   if (!facts_of(handle, &ours)) return false;
   int h;
   if (open_with(0x3D00, path, &h)) return false;
-  bool known = facts_of(h, &named);
+  bool same = facts_of(h, &named) && same_facts(ours, named) && same_bytes(handle, h, ours.size);
   sys_close(h);
-  return known && ours.drive == named.drive && ours.size == named.size && ours.stamp == named.stamp;
+  return same;
+}
+
+// The encoder's standard output appended to the file on its standard input
+// (ZEFPACK X < F >> F) would read its own section back without end. DOS
+// cannot name the files behind the two handles, and a copy of F alike in
+// drive, size and time is a legitimate output, so where those agree at the
+// start the output is watched: the first write to it that makes the input
+// grow by exactly what was written shows that both are one file. The write
+// is then taken back (a write of zero bytes cuts the file at the position),
+// and the write fails with same_file_output.
+struct append_watch {
+  int reader, writer;
+  uint32_t start;      // where the writer's first byte went
+  uint32_t input_size; // the reader's size before that
+};
+append_watch watch;
+// Set while the watch is on: a program that never sets it (the decoder)
+// carries none of its code.
+bool (*after_write)(size_t done);
+
+// Called after a write of done bytes to the watched output: true when the
+// input grew by exactly that much, after the write has been taken back.
+bool wrote_into_input(size_t done) {
+  after_write = nullptr;
+  // Committed (int 21h 68h) and the file pointer set again, so that the
+  // bytes reach the file that the other handle reads and not only the
+  // buffers of this one (some systems flush on one, some on the other).
+  dos_regs commit{0x6800, uint32_t(watch.writer), 0, 0, 0, 0};
+  int21(commit);
+  uint32_t at;
+  file_facts now;
+  if (!seek(watch.writer, 1, 0, &at) || !facts_of(watch.reader, &now) ||
+      now.size != watch.input_size + done)
+    return false;
+  dos_regs cut{0x4000, uint32_t(watch.writer), 0, 0, 0, 0};
+  if (seek(watch.writer, 0, watch.start, &at)) int21(cut);
+  return true;
 }
 
 // True when canon, a fully qualified name, lies below the current
@@ -194,6 +259,10 @@ int sys_write(int handle, const void* src, size_t n, size_t* done) {
   dos_regs r{0x4000, uint32_t(handle), uint32_t(n > 0xFFF0 ? 0xFFF0 : n), near_ptr(src), 0, 0};
   if (int21(r)) return error_code(r);
   *done = size_t(r.ax & 0xFFFF);
+  if (after_write && handle == watch.writer && *done && after_write(*done)) {
+    *done = 0;
+    return same_file_output;
+  }
   return *done == 0 ? disk_full : 0;
 }
 
@@ -239,6 +308,10 @@ const char* sys_error_text(int err) {
     return "Critical error";
   case name_too_long:
     return "File name too long";
+  case same_file_output:
+    return "input and output are the same file";
+  case is_directory:
+    return "Is a directory";
   default:
     return "Unknown error";
   }
@@ -258,12 +331,23 @@ bool sys_same_file(int handle, const char* path) {
     if (!o.used || o.handle != handle) continue;
     return __builtin_strcmp(o.name, name) == 0;
   }
-  return same_facts(handle, path);
+  return same_content(handle, path);
 }
 
-// DOS cannot tell which file lies behind a handle it did not open for us:
-// standard input and output redirected to one file go unnoticed.
-bool sys_same_regular_file(int, int) {
+// Whether two inherited handles share a file shows only once the output is
+// written: here the watch is set where drive, size and time agree, and
+// sys_write reports the match.
+bool sys_same_regular_file(int a, int b) {
+  file_facts fa, fb;
+  uint32_t pos;
+  if (!facts_of(a, &fa) || !facts_of(b, &fb) || !same_facts(fa, fb) || !seek(b, 1, 0, &pos))
+    return false;
+  // A handle of its own on the input, which stays open when the input is
+  // closed before the output's first write (a small input).
+  dos_regs dup{0x4500, uint32_t(a), 0, 0, 0, 0};
+  if (int21(dup)) return false;
+  watch = {int(dup.ax & 0xFFFF), b, pos, fa.size};
+  after_write = wrote_into_input;
   return false;
 }
 
@@ -283,9 +367,10 @@ void sys_exit(int status) {
 int error_no_such_file() {
   return 0x02;
 }
-// Opening a directory as a file is refused with "access denied" on DOS.
+// DOS has no text of its own for a directory where a file was asked for
+// (opening one is "access denied"): the program says what it is.
 int error_is_directory() {
-  return access_denied;
+  return is_directory;
 }
 int error_name_too_long() {
   return name_too_long;

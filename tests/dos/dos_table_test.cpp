@@ -46,6 +46,11 @@ struct dos_case {
   bool on_full_disk = false;           // run from drive B:, a disk without a free byte
   std::string backdated;               // a file whose last write is set a day back
   bool own_copy = false;               // run the copy of the program that the case directory holds
+  std::string stamped_like_input;      // a file given the last-write time of stdin_file
+  bool append_to_input = false;        // standard output appended to stdin_file (>>)
+  std::string appended;                // or to this file
+  bool on_image = false; // the case directory is on the FAT diskette image (drive A:), not
+                         // on the mounted folder
 };
 
 std::string host_program(const std::string& name) {
@@ -201,11 +206,13 @@ std::vector<dos_case> decoder_cases() {
       // drive prefix is kept, with a directory and without one.
       {"U11", "ZEFUNPAC", {"A:\\IN\\*.ZEF"}, {}, "", {"IN/*.ZEF"}, {{"IN/", "A:\\IN\\"}}, true},
       {"U12", "ZEFUNPAC", {"A:X.ZEF"}, {}, "", {"X.ZEF"}, {}, true},
-      // An argument that matches nothing ends the run.
+      // An argument that matches nothing ends the run; a directory named
+      // without wildcards is said to be one.
       {"U13", "ZEFUNPAC", {"IN.ZEF", "NONE*.ZEF", "IN.ZEF"}, {{"IN.ZEF", clean}}},
+      {"U22", "ZEFUNPAC", {"SUB"}, {{"SUB\\IN.ZEF", clean}}},
       // Help only as the only argument, and only in lower case.
       {"U14", "ZEFUNPAC", {"/?"}},
-      {"U20", "ZEFUNPAC", {"--help"}},
+      {"U23", "ZEFUNPAC", {"--help"}},
       {"U21", "ZEFUNPAC", {"--version"}},
       {"U15", "ZEFUNPAC", {"-h", "IN.ZEF"}, {{"IN.ZEF", clean}}},
       {"U16", "ZEFUNPAC", {"-H"}},
@@ -283,7 +290,7 @@ struct dos_only_case {
 // The memory the programs are said to need in README, in paragraphs of 16
 // bytes: enough for the program, its copy of the environment and the block
 // headers.
-constexpr unsigned decoder_memory = 27 * 64;
+constexpr unsigned decoder_memory = 28 * 64;
 
 std::vector<dos_only_case> dos_only_cases() {
   std::string data = random_bytes(3000, 31);
@@ -321,6 +328,26 @@ std::vector<dos_only_case> dos_only_cases() {
   std::string same = reference_section("IN.ZEF", data);
   std::string same_lower = reference_section("in.zef", data);
   std::string other = reference_section("OLD.BIN", data);
+  std::string small = random_bytes(100, 32);
+  auto same_size_and_time = [&](const std::string& id, bool on_image) {
+    return dos_only_case{{.id = id,
+                          .program = "ZEFUNPAC",
+                          .files = {{"IN.ZEF", other}, {"OLD.BIN", std::string(other.size(), 'o')}},
+                          .stdin_file = "IN.ZEF",
+                          .stamped_like_input = "OLD.BIN",
+                          .on_image = on_image},
+                         {"0", "", "", {{"IN.ZEF", other}, {"OLD.BIN", data}}}};
+  };
+  auto appended_to_input = [](const std::string& id, const std::string& bytes) {
+    return dos_only_case{
+        {.id = id,
+         .program = "ZEFPACK",
+         .args = {"X"},
+         .files = {{"F.BIN", bytes}},
+         .stdin_file = "F.BIN",
+         .append_to_input = true},
+        {not_made, "", "stdout: input and output are the same file\n", {{"F.BIN", bytes}}}};
+  };
   return {
       dev,
       self,
@@ -347,6 +374,24 @@ std::vector<dos_only_case> dos_only_cases() {
         false,
         "OLD.BIN"},
        {"0", "", "", {{"IN.ZEF", other}, {"OLD.BIN", data}}}},
+      // Another file of the same size and the same time is not the input
+      // unless its bytes are too: it is replaced. On the mounted folder and
+      // on a diskette image, where files often carry one and the same time.
+      same_size_and_time("D11", false),
+      // Standard output appended to the file on standard input would read
+      // the section back without end: refused at the first write, which is
+      // taken back, whether that comes at the end (a small file) or while
+      // reading. A copy alike in size and time is an output like any other.
+      appended_to_input("D13", small),
+      appended_to_input("D14", data),
+      {{.id = "D15",
+        .program = "ZEFPACK",
+        .args = {"X"},
+        .files = {{"F.BIN", data}, {"G.BIN", data}},
+        .stdin_file = "F.BIN",
+        .stamped_like_input = "G.BIN",
+        .appended = "G.BIN"},
+       {"0", "", "", {{"F.BIN", data}, {"G.BIN", data + reference_section("X", data)}}}},
       // Too little memory: refused before anything is touched, and DOS goes
       // on to the next line of the batch (the next cases) with its memory
       // chain whole. With the memory README states, the decoder works.
@@ -381,6 +426,9 @@ std::vector<dos_only_case> dos_only_cases() {
         "Working with C:\\D09\\IN.ZEF\n",
         "OUT.BIN: Insufficient disk space\n",
         {{"IN.ZEF", out_bin}}}},
+      // The diskette image comes last: DOSBox confuses the full diskette in
+      // B: once A: has been the current drive.
+      same_size_and_time("D12", true),
   };
 }
 
@@ -490,8 +538,37 @@ protected:
            m("mdir", {"::"}).out.find(" 0 bytes free") != std::string::npos;
   }
 
+  // The cases that run on the diskette image: their directories, made on
+  // the host as for the mounted folder, copied onto it with their times.
+  static bool copy_cases_to_disk(const std::string& image, const std::vector<dos_case>& cases,
+                                 const fs::path& staged) {
+    bool ok = true;
+    for (const dos_case& c : cases) {
+      if (!c.on_image) continue;
+      run_result r =
+          run_program("/usr/bin/env",
+                      {"MTOOLS_SKIP_CHECK=1", fs::path(mtools_).parent_path().string() + "/mcopy",
+                       "-s", "-m", "-i", image, (staged / c.id).string(), "::/"});
+      disk_log_ += r.out + r.err;
+      ok = ok && r.status == 0;
+    }
+    return ok;
+  }
+
+  // Copies the directory of an image case back to the host, where the
+  // results are read as for the mounted folder.
+  static void fetch_from_image(const std::string& image, const std::string& id,
+                               const fs::path& to) {
+    fs::remove_all(to / id);
+    run_result r = run_program("/usr/bin/env", {"MTOOLS_SKIP_CHECK=1",
+                                                fs::path(mtools_).parent_path().string() + "/mcopy",
+                                                "-s", "-n", "-i", image, "::/" + id, to.string()});
+    disk_log_ += r.out + r.err;
+  }
+
   static void run_dos(const std::vector<dos_case>& cases) {
     fs::path c_drive = fs::path(*root_ / "c");
+    fs::path staged = fs::path(*root_ / "d");
     fs::create_directories(c_drive);
     for (const char* com : {"ZEFPACK.COM", "ZEFUNPAC.COM", "test/RUN.COM"})
       fs::copy_file(fs::path(DOS_BUILD) / com, c_drive / fs::path(com).filename());
@@ -501,21 +578,28 @@ protected:
       // never from a device: DOSBox's NUL reads as endless zero bytes, and
       // the batch would never end.
       if (!c.stdin_file.empty() && !c.files.count(c.stdin_file)) continue;
-      fs::create_directories(c_drive / c.id);
-      write_tree(c_drive / c.id, c.files);
+      fs::path dir = (c.on_image ? staged : c_drive) / c.id;
+      fs::create_directories(dir);
+      write_tree(dir, c.files);
       if (!c.backdated.empty()) {
-        fs::path p = c_drive / c.id / c.backdated;
+        fs::path p = dir / c.backdated;
         fs::last_write_time(p, fs::last_write_time(p) - std::chrono::hours(24));
       }
-      std::string run = "\\RUN.COM";
+      if (!c.stamped_like_input.empty())
+        fs::last_write_time(dir / c.stamped_like_input, fs::last_write_time(dir / c.stdin_file));
+      std::string run = "C:\\RUN.COM";
       if (c.free_paragraphs) run += " /M" + std::to_string(c.free_paragraphs);
       std::string program = "C:\\" + (c.own_copy ? c.id + "\\" : "") + c.program + ".COM";
       std::string line = run + " R " + program;
-      if (c.on_full_disk) line = "C:" + run + " C:\\" + c.id + "\\R " + program;
+      if (c.on_full_disk) line = run + " C:\\" + c.id + "\\R " + program;
       for (const std::string& a : c.args)
         line += " " + a;
       line += " < " + (c.stdin_file.empty() ? std::string("C:\\EMPTY.IN") : c.stdin_file);
+      // RUN.COM leaves standard output where it is when it is a file.
+      if (c.append_to_input) line += " >> " + c.stdin_file;
+      if (!c.appended.empty()) line += " >> " + c.appended;
       if (c.on_full_disk) line = "B:\r\n" + line + "\r\nC:";
+      if (c.on_image) line = "A:\r\nCD \\" + c.id + "\r\n" + line + "\r\nC:";
       batch += "CD \\" + c.id + "\r\n" + line + "\r\n";
     }
     batch += "EXIT\r\n"; // a batch started by -c never returns to DOSBox otherwise
@@ -525,7 +609,7 @@ protected:
     write_file((c_drive / "TESTS.BAT").string(), batch);
     std::string image = *root_ / "a.img";
     std::string full = *root_ / "b.img";
-    disk_ok_ = make_disk(image) && make_full_disk(full);
+    disk_ok_ = make_disk(image) && make_full_disk(full) && copy_cases_to_disk(image, cases, staged);
     write_file(*root_ / "dosbox.conf", "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n"
                                        "[cpu]\ncore=dynamic\ncycles=max\n"
                                        "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
@@ -548,12 +632,14 @@ protected:
                                             "imgmount a " + image + " -t floppy",
                                             "-c",
                                             "imgmount b " + full + " -t floppy",
+
                                             "-c",
                                             "c:",
                                             "-c",
                                             "TESTS.BAT"});
     for (const dos_case& c : cases) {
-      fs::path dir = c_drive / c.id;
+      if (c.on_image) fetch_from_image(image, c.id, staged);
+      fs::path dir = (c.on_image ? staged : c_drive) / c.id;
       outcome& o = dos_[c.id];
       o.status = file_exists((dir / "R.ST").string()) ? read_file((dir / "R.ST").string())
                                                       : "(case did not run)";

@@ -1,13 +1,16 @@
 // RUN.COM: the DOS tests' way to see what a program did. The DOS shell can
 // neither redirect standard error nor show an exit status, so
 //
-//   RUN [/Mn] name PROGRAM.COM arguments...
+//   RUN [/T] [/Mn] name PROGRAM.COM arguments...
 //
-// starts the program (int 21h 4Bh) with its standard output in name.OUT and
-// its standard error in name.ERR, and writes its exit status (int 21h 4Dh) as
+// starts the program (int 21h 4Bh) with its standard output in name.OUT
+// (unless RUN's own standard output is a file: then the program gets that)
+// and its standard error in name.ERR, and writes its exit status (int 21h 4Dh) as
 // a decimal line to name.ST (name may hold a path). Standard input is passed
 // on as RUN got it. With /Mn only n paragraphs (16 bytes each) stay free for
-// the program and its copy of the environment while it runs.
+// the program and its copy of the environment while it runs. With /T the
+// time the program took goes to name.TM, in ticks of the BIOS clock (18.2 a
+// second), which counts emulated time: the benchmarks read it.
 //
 // After the program RUN checks what DOS must have put right again: the memory
 // chain still walks (a program that wrote past its block breaks it) and the
@@ -182,6 +185,12 @@ bool redirect(const char* name, const char* ext, int onto, int* saved) {
   return *saved >= 0;
 }
 
+// True when the handle is open on a file, not on a device.
+bool is_file(int handle) {
+  dos_regs r{0x4400, uint32_t(handle), 0, 0, 0, 0};
+  return !int21(r) && !(r.dx & 0x80);
+}
+
 void restore(int saved, int onto) {
   force_dup(saved, onto);
   sys_close(saved);
@@ -194,6 +203,14 @@ void put_unsigned(stream* s, unsigned v) {
     digits[--k] = char('0' + v % 10);
   while (v /= 10);
   write_bytes(s, digits + k, sizeof digits - k);
+}
+
+// The BIOS clock: ticks since midnight, at 0040h:006Ch.
+uint32_t bios_ticks() {
+  uint32_t t = 0;
+  for (uint32_t k = 4; k--;)
+    t = t << 8 | far_byte(0x40, 0x6C + k);
+  return t;
 }
 
 // The decimal number after "/M" or "/m", or -1 when arg is no such switch.
@@ -210,10 +227,13 @@ long memory_switch(const char* arg) {
 } // namespace
 
 int main(int argc, char** argv) {
+  bool timed =
+      argc > 1 && (argv[1][0] == '/' && (argv[1][1] == 'T' || argv[1][1] == 't') && !argv[1][2]);
+  if (timed) --argc, ++argv;
   long keep_free = argc > 1 ? memory_switch(argv[1]) : -1;
   if (keep_free >= 0) --argc, ++argv;
   if (argc < 3) {
-    put_str(std_err(), "Usage: RUN [/Mparagraphs] name PROGRAM.COM [arguments]\n");
+    put_str(std_err(), "Usage: RUN [/T] [/Mparagraphs] name PROGRAM.COM [arguments]\n");
     return 2;
   }
   shrink_to_need();
@@ -226,21 +246,35 @@ int main(int argc, char** argv) {
   tail[0] = char(len);
   tail[1 + len] = '\r';
 
-  int out_saved, err_saved;
-  if (!redirect(argv[1], ".OUT", 1, &out_saved) || !redirect(argv[1], ".ERR", 2, &err_saved)) {
+  // Standard output that the batch line sent to a file (>>) stays there.
+  bool keep_out = is_file(1);
+  int out_saved = -1, err_saved;
+  if ((!keep_out && !redirect(argv[1], ".OUT", 1, &out_saved)) ||
+      !redirect(argv[1], ".ERR", 2, &err_saved)) {
     put_str(std_err(), "RUN: cannot create the output files\n");
     return 3;
   }
   uint32_t taken = keep_free >= 0 ? leave_free(uint32_t(keep_free)) : 0;
   uint32_t vector = vector_24h();
+  uint32_t started = bios_ticks();
   unsigned err = exec(argv[2]);
+  uint32_t ticks = bios_ticks() - started;
+  if (ticks > 0x80000000u) ticks += 0x1800B0; // the clock passed midnight
   bool chain_whole = memory_chain_whole();
   bool vector_back = vector_24h() == vector;
   if (taken && chain_whole) free_block(taken);
-  restore(out_saved, 1);
+  if (!keep_out) restore(out_saved, 1);
   restore(err_saved, 2);
 
   char path[name_max + 8];
+  if (timed) {
+    record_path(path, argv[1], ".TM");
+    stream* tm = create_write_any(path, stream_text);
+    if (!tm) return 3;
+    put_unsigned(tm, ticks);
+    put_str(tm, "\n");
+    if (close_stream(tm)) return 3;
+  }
   record_path(path, argv[1], ".ST");
   stream* st = create_write_any(path, stream_text);
   if (!st) return 3;
