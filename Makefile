@@ -25,7 +25,7 @@ fuzz-build:
 	cmake --build --preset fuzz -j $(JOBS)
 
 check:
-	sh scripts/need-packages.sh build check windows
+	sh scripts/need-packages.sh build check windows web
 	$(MAKE) release debug fuzz-build
 	ctest --preset release -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
@@ -63,6 +63,19 @@ windows:
 
 package-windows: windows
 	sh scripts/package_windows.sh build/windows build
+
+# `make web` builds the page and the Node.js module in build/web: both
+# programs for WebAssembly, with and without SIMD, in one self-contained
+# index.html and one module, zef.mjs. `make check` tests them in Node.js
+# and Chromium.
+.PHONY: web
+web:
+	sh scripts/need-packages.sh build web
+	cmake --preset wasm
+	cmake --build --preset wasm -j $(JOBS)
+	cmake --preset wasm-simd
+	cmake --build --preset wasm-simd -j $(JOBS)
+	node web/assemble.mjs build/wasm/zef.wasm build/wasm-simd/zef.wasm build/web
 
 install: release
 	@# PREFIX=/usr/local by default; DESTDIR is honoured for staged installs.

@@ -1,8 +1,9 @@
 // Kernel choice. Every build has the scalar reference; on x86-64 the SIMD
 // sets of x86/ are built in too, and the processor is asked once, on first
 // use, which of them it runs, so that one program runs on any x86-64 and
-// uses the widest kernels it can. 16-bit DOS and other processors have the
-// scalar set only.
+// uses the widest kernels it can. A WebAssembly build with SIMD has the
+// simd128 set of wasm/ (the engine that loads such a module runs it). 16-bit
+// DOS and other processors have the scalar set only.
 #include "lines.h"
 #include "zef.h"
 
@@ -20,6 +21,13 @@
   set(ssse3, encode_lines_ssse3, decode_lines_ssse3, drop_carriage_returns_ssse3)                  \
   set(avx2, encode_lines_avx2, decode_lines_avx2, drop_carriage_returns_ssse3)                     \
   set(avx512, encode_lines_avx512, decode_lines_avx512, drop_carriage_returns_avx512)
+// clang-format on
+#elif defined(__wasm_simd128__)
+#include "wasm/simd128.h"
+
+// clang-format off
+#define SIMD_LINE_KERNELS(set)                                                                     \
+  set(simd128, encode_lines_simd128, decode_lines_simd128, drop_carriage_returns_simd128)
 // clang-format on
 #else
 #define SIMD_LINE_KERNELS(set)
@@ -79,7 +87,7 @@ const line_kernels* chosen_line_kernels() {
 
 // With the scalar set alone the calls go straight to it, so that a program
 // carries only the kernels it calls: the DOS programs count every byte.
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__wasm_simd128__)
 #define CHOSEN chosen_line_kernels()
 #else
 #define CHOSEN kernels

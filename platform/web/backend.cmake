@@ -1,0 +1,26 @@
+# WebAssembly backend: both programs in one module, build/<dir>/zef.wasm,
+# whose files are byte arrays on the JavaScript side (host.h). The page and
+# the Node.js module (web/) run the programs' own main on them.
+set(zef_backend_sources
+  platform/web/sys_web.cpp
+  platform/web/start_web.cpp
+  platform/web/mem.cpp
+  platform/c_strings.cpp)
+set(zef_backend_hosted OFF)
+set(zef_library_type OBJECT)
+set(zef_freestanding -fno-exceptions -fno-rtti)
+set(CMAKE_INTERPROCEDURAL_OPTIMIZATION OFF)
+
+# A program: its objects, with main renamed <name>_main for start_web.cpp.
+# The module that holds both is linked once every program is defined.
+function(zef_backend_program name short_name)
+  add_library(${name} OBJECT ${ARGN})
+  target_compile_definitions(${name} PRIVATE main=${name}_main)
+endfunction()
+
+function(zef_web_module)
+  add_executable(zef $<TARGET_OBJECTS:zefpack> $<TARGET_OBJECTS:zefunpack>)
+  set_target_properties(zef PROPERTIES SUFFIX .wasm)
+  target_link_libraries(zef PRIVATE zef_format zef_platform)
+endfunction()
+cmake_language(DEFER CALL zef_web_module)

@@ -1,0 +1,22 @@
+// Sizes and habits of the WebAssembly backend: the programs run inside a web
+// page or Node.js, and every file is a byte array held by the JavaScript side.
+#pragma once
+
+#include <cstddef>
+
+// Large buffers: each one crosses into JavaScript once, so fewer crossings
+// mean faster runs. They are zero-filled data and add nothing to the module.
+constexpr size_t stream_buffer_size = size_t{1} << 20;
+// Standard input, output, error and two files.
+constexpr int stream_slots = 5;
+// Messages end in a bare line feed, as the POSIX programs write them.
+constexpr bool console_is_text = false;
+// Longest name taken from a header line, terminating zero included.
+constexpr size_t path_max = 4096;
+
+// Names on header lines follow the POSIX rules: only "/" separates
+// components, and a name that starts with it is absolute.
+constexpr bool dos_names = false;
+constexpr bool console_device_names = false;
+// Nobody types into these programs; the text is there for the contract.
+constexpr char end_of_input_keys[] = "Ctrl-D";

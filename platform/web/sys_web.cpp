@@ -1,0 +1,138 @@
+// backend.h for the web page and Node.js: files live on the JavaScript side
+// (host.h), in a flat set without directories. Error codes and their texts
+// are those of Linux, so that messages read as the POSIX programs write them.
+#include "backend.h"
+#include "host.h"
+
+namespace {
+
+constexpr int err_no_such_file = 2;  // ENOENT
+constexpr int err_bad_handle = 9;    // EBADF
+constexpr int err_no_memory = 12;    // ENOMEM
+constexpr int err_is_directory = 21; // EISDIR
+constexpr int err_too_long = 36;     // ENAMETOOLONG
+// A single name component longer than this is refused by the usual file
+// systems, so a name the programs could not create elsewhere fails here too.
+constexpr size_t name_component_max = 255;
+
+int result(int r, int* handle) {
+  if (r < 0) return -r;
+  *handle = r;
+  return 0;
+}
+
+// The file a name makes is its last component; a name that ends in "/", "."
+// or ".." makes none (".." is refused before this), and no component may
+// exceed what a file system takes.
+int check_new_name(const char* path) {
+  const char* last = path;
+  for (const char* p = path; *p; ++p) {
+    if (*p != '/') continue;
+    if (size_t(p - last) > name_component_max) return err_too_long;
+    last = p + 1;
+  }
+  size_t len = __builtin_strlen(last);
+  if (len > name_component_max) return err_too_long;
+  if (len == 0 || (len == 1 && last[0] == '.')) return err_is_directory;
+  return 0;
+}
+
+} // namespace
+
+int sys_open_read(const char* path, int* handle) {
+  return result(host_open_read(path), handle);
+}
+
+int sys_create(const char* path, int* handle) {
+  if (int err = check_new_name(path)) return err;
+  return result(host_create(path), handle);
+}
+
+int sys_create_any(const char* path, int* handle) {
+  return sys_create(path, handle);
+}
+
+int sys_close(int handle) {
+  int r = host_close(handle);
+  return r < 0 ? -r : 0;
+}
+
+int sys_read(int handle, void* dst, size_t n, size_t* done) {
+  int r = host_read(handle, dst, n);
+  *done = r < 0 ? 0 : size_t(r);
+  return r < 0 ? -r : 0;
+}
+
+int sys_write(int handle, const void* src, size_t n, size_t* done) {
+  int r = host_write(handle, src, n);
+  *done = r < 0 ? 0 : size_t(r);
+  return r < 0 ? -r : 0;
+}
+
+const char* sys_error_text(int err) {
+  switch (err) {
+  case err_no_such_file:
+    return "No such file or directory";
+  case err_bad_handle:
+    return "Bad file descriptor";
+  case err_no_memory:
+    return "Cannot allocate memory";
+  case err_is_directory:
+    return "Is a directory";
+  case err_too_long:
+    return "File name too long";
+  default:
+    return "Input/output error";
+  }
+}
+
+// Every file is a byte array of its own: no two names or handles share one,
+// and nobody types at a terminal.
+bool sys_same_file(int, const char*) {
+  return false;
+}
+
+bool sys_same_regular_file(int, int) {
+  return false;
+}
+
+bool sys_is_terminal(int) {
+  return false;
+}
+
+void sys_exit(int status) {
+  host_exit(status);
+}
+
+int error_no_such_file() {
+  return err_no_such_file;
+}
+int error_is_directory() {
+  return err_is_directory;
+}
+int error_name_too_long() {
+  return err_too_long;
+}
+
+// A search finds the file a pattern names; wildcards find nothing, since the
+// files have no directory to list.
+unsigned _dos_findfirst(const char* pattern, unsigned, find_t* rec) {
+  int r = host_open_read(pattern);
+  if (r < 0) return unsigned(-r);
+  host_close(r);
+  const char* last = pattern;
+  for (const char* p = pattern; *p; ++p)
+    if (*p == '/') last = p + 1;
+  size_t len = __builtin_strlen(last);
+  if (len >= sizeof rec->name) return err_too_long;
+  __builtin_memcpy(rec->name, last, len + 1);
+  return 0;
+}
+
+unsigned _dos_findnext(find_t*) {
+  return err_no_such_file;
+}
+
+bool is_dir_separator(char c) {
+  return c == '/';
+}

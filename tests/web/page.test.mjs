@@ -1,0 +1,186 @@
+// The page in headless Chromium, driven as a person would, by the names of
+// its controls: what it encodes and decodes, downloads and says must be
+// what the native programs give, byte for byte, and no request may leave
+// the page. ZEF_WEB_DIR is the built page; ZEF_SCREENSHOT, if set, gets a
+// picture of the page after a decode.
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+
+import { openBrowser, serve } from './browser.mjs';
+import { decodeCases, encodeCases, latin1, nativeDecode, nativeEncode } from './cases.mjs';
+
+const webDir = process.env.ZEF_WEB_DIR;
+const text = (bytes) => Buffer.from(bytes).toString('latin1');
+let server, browser, page, work;
+const requests = [];
+
+before(async () => {
+  work = mkdtempSync(join(tmpdir(), 'zef-page-'));
+  server = await serve(webDir);
+  browser = await openBrowser();
+  browser.context.on('request', (r) => requests.push(r.url()));
+  page = await browser.context.newPage();
+  await page.goto(`${server.origin}/`);
+  await page.waitForSelector('body[data-ready]');
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+// Clicks a download link and returns the file's suggested name and bytes.
+async function download(link) {
+  const [d] = await Promise.all([page.waitForEvent('download'), link.click()]);
+  return { name: d.suggestedFilename(), bytes: readFileSync(await d.path()) };
+}
+
+// Each entry of the Messages region: the input and what the program said.
+function messages() {
+  return page.locator('#message-list > li').evaluateAll((items) =>
+    items.map((li) => ({
+      input: li.querySelector('strong').textContent,
+      said: li.querySelector('.program-output')?.textContent ?? '',
+    })),
+  );
+}
+
+test('encodes chosen files as zefpack does', async () => {
+  const paths = encodeCases.map((c) => {
+    writeFileSync(join(work, c.name), c.bytes);
+    return join(work, c.name);
+  });
+  await page.getByLabel('Files to encode').setInputFiles(paths);
+  const links = page.getByRole('link', { name: /^Download .*\.zef$/ });
+  await links.nth(encodeCases.length - 1).waitFor();
+  assert.equal(await links.count(), encodeCases.length);
+  let sections = '';
+  for (const c of encodeCases) {
+    const want = nativeEncode(c).stdout;
+    sections += text(want);
+    const got = await download(page.getByRole('link', { name: `Download ${c.name}.zef`, exact: true }));
+    assert.equal(got.name, `${c.name}.zef`);
+    assert.ok(got.bytes.equals(want), c.name);
+  }
+  // A text box holds its lines with LF ends; the downloads keep CR LF.
+  assert.equal(await page.getByLabel('Encoded text').inputValue(), sections.replaceAll('\r\n', '\n'));
+});
+
+test('decodes pasted text and damaged files as zefunpack does', async () => {
+  const pasted = decodeCases.find((c) => c.what === 'mail headers around it');
+  const inputs = [{ input: 'Pasted text', c: pasted }];
+  const paths = decodeCases.map((c, i) => {
+    const name = `case-${i}.txt`;
+    writeFileSync(join(work, name), latin1(c.text));
+    inputs.push({ input: name, c });
+    return join(work, name);
+  });
+  await page.getByLabel('Text to decode').fill(pasted.text);
+  await page.getByLabel('Files to decode').setInputFiles(paths);
+  await page.getByRole('button', { name: 'Decode', exact: true }).click();
+  await page.locator('#message-list > li').nth(inputs.length - 1).waitFor();
+
+  const wantFiles = [];
+  const wantMessages = inputs.map(({ input, c }) => {
+    const r = nativeDecode(latin1(c.text));
+    wantFiles.push(...r.files.map((f) => ({ ...f, what: c.what })));
+    // "Short file", the only message on standard output, comes before
+    // everything the decoder writes to standard error.
+    return { input, said: text(r.stdout) + text(r.stderr) };
+  });
+  assert.deepEqual(await messages(), wantMessages);
+
+  const links = page.locator('#decode-downloads a');
+  assert.deepEqual(
+    await links.allTextContents(),
+    wantFiles.map((f) => `Download ${f.name}`),
+  );
+  for (const [i, f] of wantFiles.entries()) {
+    const got = await download(links.nth(i));
+    assert.equal(got.name, f.name, f.what);
+    assert.ok(got.bytes.equals(Buffer.from(f.bytes)), f.what);
+  }
+});
+
+test('refuses a hostile name, masks it and offers no download', async () => {
+  await page.getByLabel('Files to decode').setInputFiles([]);
+  await page.getByLabel('Text to decode').fill('begin 644 ../\u001b[8mevil\n#86)C\n`\nend\n');
+  await page.getByRole('button', { name: 'Decode', exact: true }).click();
+  await page.locator('#message-list > li').first().waitFor();
+  assert.deepEqual(await messages(), [
+    { input: 'Pasted text', said: '../?[8mevil: Name leads outside the current directory\n' },
+  ]);
+  assert.equal(await page.locator('#decode-downloads a').count(), 0);
+});
+
+test('every control is reached with the keyboard alone', async () => {
+  await page.goto(`${server.origin}/`);
+  const reached = [];
+  for (let i = 0; i < 12; i++) {
+    await page.keyboard.press('Tab');
+    reached.push(
+      await page.evaluate(() => {
+        const e = document.activeElement;
+        return e.labels?.[0]?.textContent ?? e.textContent;
+      }),
+    );
+  }
+  for (const name of ['Files to encode', 'Encoded text', 'Copy', 'Text to decode', 'Files to decode', 'Decode'])
+    assert.ok(reached.includes(name), `${name} not reached: ${reached}`);
+});
+
+test('reads at 320 pixels wide and in a dark colour scheme', async () => {
+  await page.setViewportSize({ width: 320, height: 640 });
+  await page.emulateMedia({ colorScheme: 'dark' });
+  await page.goto(`${server.origin}/`);
+  assert.ok((await page.evaluate(() => document.documentElement.scrollWidth)) <= 320);
+  const [fg, bg] = await page.evaluate(() => {
+    const s = getComputedStyle(document.body);
+    return [s.color, s.backgroundColor];
+  });
+  const light = (rgb) => rgb.match(/\d+/g).slice(0, 3).reduce((a, b) => a + Number(b), 0) / 3;
+  assert.ok(light(bg) < 64 && light(fg) > 192, `${fg} on ${bg}`);
+  assert.match(await page.locator('body').innerText(), /nothing you choose or paste leaves it/);
+  await page.emulateMedia({ colorScheme: 'light' });
+});
+
+test('works opened straight from disk', async () => {
+  const local = await browser.context.newPage();
+  await local.goto(pathToFileURL(join(webDir, 'index.html')).href);
+  const c = encodeCases[1];
+  await local.getByLabel('Files to encode').setInputFiles(join(work, c.name));
+  await local.getByRole('link', { name: `Download ${c.name}.zef` }).waitFor();
+  assert.equal(
+    await local.getByLabel('Encoded text').inputValue(),
+    text(nativeEncode(c).stdout).replaceAll('\r\n', '\n'),
+  );
+  await local.close();
+});
+
+// The picture for the README: a mail pasted, a cut file and a hostile one.
+test('screenshot after a decode', { skip: !process.env.ZEF_SCREENSHOT }, async () => {
+  await page.setViewportSize({ width: 760, height: 900 });
+  await page.goto(`${server.origin}/`);
+  const pick = (what) => decodeCases.find((c) => c.what === what);
+  await page.getByLabel('Text to decode').fill(pick('mail headers around it').text);
+  const files = [['report.zef', 'cut section'], ['hostile.zef', 'name outside']].map(([name, what]) => {
+    writeFileSync(join(work, name), latin1(pick(what).text));
+    return join(work, name);
+  });
+  await page.getByLabel('Files to decode').setInputFiles(files);
+  await page.getByRole('button', { name: 'Decode', exact: true }).click();
+  await page.locator('#message-list > li').nth(2).waitFor();
+  await page.screenshot({ path: process.env.ZEF_SCREENSHOT, fullPage: true });
+});
+
+test('no request left the page', () => {
+  const own = requests.filter((url) => url.startsWith(`${server.origin}/`) || url.startsWith('file://'));
+  const blobs = requests.filter((url) => url.startsWith('blob:') || url.startsWith('data:'));
+  assert.deepEqual(requests.length, own.length + blobs.length, requests.join('\n'));
+  assert.ok(own.length > 0);
+});

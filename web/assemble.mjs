@@ -1,0 +1,54 @@
+// Builds the page and the module from the two WebAssembly builds:
+//
+//   node web/assemble.mjs SCALAR.wasm SIMD.wasm OUTDIR
+//
+// OUTDIR gets zef.mjs (both builds inlined as base64), index.html (one file:
+// its style, the module and the page's script inline, under a
+// Content-Security-Policy that admits exactly those and nothing from
+// anywhere), both .wasm files and package.json. It fails when the page
+// reaches 100 KiB.
+import { createHash } from 'node:crypto';
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const pageMax = 100 * 1024;
+const [scalarPath, simdPath, out] = process.argv.slice(2);
+if (!out) {
+  console.error('usage: node assemble.mjs SCALAR.wasm SIMD.wasm OUTDIR');
+  process.exit(2);
+}
+const here = dirname(fileURLToPath(import.meta.url));
+const source = (name) => readFileSync(join(here, name), 'utf8');
+const base64 = (path) => readFileSync(path).toString('base64');
+const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
+
+const module = source('zef.mjs')
+  .replace('@WASM_SIMD@', () => base64(simdPath))
+  .replace('@WASM_SCALAR@', () => base64(scalarPath));
+const script = `${module}\n${source('page.js')}`;
+const style = source('page.css');
+const csp = [
+  "default-src 'none'",
+  `script-src ${hash(script)} 'wasm-unsafe-eval'`,
+  `style-src ${hash(style)}`,
+  "base-uri 'none'",
+  "form-action 'none'",
+].join('; ');
+const page = source('index.html')
+  .replace('@CSP@', () => csp)
+  .replace('@STYLE@', () => style)
+  .replace('@SCRIPT@', () => script);
+
+const size = Buffer.byteLength(page);
+if (size >= pageMax) {
+  console.error(`index.html is ${size} bytes, over the ${pageMax} the page may take`);
+  process.exit(1);
+}
+mkdirSync(out, { recursive: true });
+writeFileSync(join(out, 'index.html'), page);
+writeFileSync(join(out, 'zef.mjs'), module);
+copyFileSync(scalarPath, join(out, 'zef.wasm'));
+copyFileSync(simdPath, join(out, 'zef-simd.wasm'));
+copyFileSync(join(here, 'package.json'), join(out, 'package.json'));
+console.log(`${join(out, 'index.html')}: ${size} bytes`);

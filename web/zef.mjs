@@ -1,0 +1,193 @@
+// Encodes and decodes sections in a web page or in Node.js, with the
+// programs themselves: zefpack and zefunpack built for WebAssembly run on
+// byte arrays, so every byte and every message is theirs.
+//
+//   import { encode, decode } from './zef.mjs';
+//   const { section } = await encode(bytes, 'photo.jpg');
+//   const { files, messages } = await decode(text);
+//
+// The modules are inlined below when the page is built (web/assemble.mjs):
+// the page opens from disk too, where nothing may be fetched.
+const wasmSimd = '@WASM_SIMD@';
+const wasmScalar = '@WASM_SCALAR@';
+
+const ZEFPACK = 0;
+const ZEFUNPACK = 1;
+const SHOW_NAME = 2;
+// Error codes as the programs know them (Linux numbering).
+const NO_SUCH_FILE = 2;
+const BAD_HANDLE = 9;
+const NO_MEMORY = 12;
+
+function fromBase64(text) {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+const compiled = new Map();
+
+// The SIMD build where the engine has WebAssembly SIMD, else the scalar one;
+// simd: false asks for the scalar build (tests compare the two).
+function programModule(simd) {
+  const bytes = fromBase64(wasmSimd);
+  const useSimd = simd !== false && WebAssembly.validate(bytes);
+  if (!compiled.has(useSimd)) {
+    compiled.set(useSimd, WebAssembly.compile(useSimd ? bytes : fromBase64(wasmScalar)));
+  }
+  return compiled.get(useSimd);
+}
+
+// True when the SIMD build is what runs here.
+export function simdAvailable() {
+  return WebAssembly.validate(fromBase64(wasmSimd));
+}
+
+class ProgramExit {
+  constructor(status) {
+    this.status = status;
+  }
+}
+
+// Collects written bytes in pieces and joins them once.
+class Sink {
+  constructor(name) {
+    this.name = name;
+    this.pieces = [];
+    this.size = 0;
+  }
+  add(bytes) {
+    this.pieces.push(bytes);
+    this.size += bytes.length;
+  }
+  bytes() {
+    if (this.pieces.length === 1) return this.pieces[0];
+    const all = new Uint8Array(this.size);
+    let at = 0;
+    for (const piece of this.pieces) {
+      all.set(piece, at);
+      at += piece.length;
+    }
+    this.pieces = [all];
+    return all;
+  }
+}
+
+const utf8 = new TextDecoder();
+
+// Runs one program on one instance of its module: args without the
+// program name, input as its standard input. Returns the exit status, the
+// bytes of standard output and error, the messages of both in the order
+// they were written, and the files the program created, in order.
+async function run(program, args, input, options = {}) {
+  const module = await programModule(options.simd);
+  let memory;
+  const handles = [{ data: input, at: 0 }, new Sink('stdout'), new Sink('stderr')];
+  const files = [];
+  const messages = [];
+  const cString = (ptr) => {
+    const view = new Uint8Array(memory.buffer, ptr);
+    return view.slice(0, view.indexOf(0));
+  };
+  const host = {
+    open_read: () => -NO_SUCH_FILE, // the programs read standard input only
+    create(ptr) {
+      const nameBytes = cString(ptr);
+      const file = new Sink(utf8.decode(nameBytes));
+      file.nameBytes = nameBytes;
+      files.push(file);
+      handles.push(file);
+      return handles.length - 1;
+    },
+    close: (h) => (handles[h] ? 0 : -BAD_HANDLE),
+    read(h, dst, n) {
+      const source = handles[h];
+      if (!source || !source.data) return -BAD_HANDLE;
+      const take = Math.min(n, source.data.length - source.at);
+      new Uint8Array(memory.buffer, dst, take).set(source.data.subarray(source.at, source.at + take));
+      source.at += take;
+      return take;
+    },
+    write(h, src, n) {
+      const sink = handles[h];
+      if (!sink || !(sink instanceof Sink)) return -BAD_HANDLE;
+      let bytes;
+      try {
+        bytes = new Uint8Array(memory.buffer, src, n).slice();
+      } catch {
+        return -NO_MEMORY; // the engine cannot hold more
+      }
+      sink.add(bytes);
+      if (h === 1 || h === 2) messages.push({ stream: sink.name, text: utf8.decode(bytes) });
+      return n;
+    },
+    exit(status) {
+      throw new ProgramExit(status);
+    },
+  };
+  const instance = await WebAssembly.instantiate(module, { zef: host });
+  memory = instance.exports.memory;
+
+  const argv = program === SHOW_NAME ? args : [program === ZEFPACK ? 'zefpack' : 'zefunpack', ...args];
+  const encoder = new TextEncoder();
+  const area = new Uint8Array(memory.buffer, instance.exports.web_args(), instance.exports.web_args_size());
+  let at = 0;
+  for (const arg of argv) {
+    const bytes = arg instanceof Uint8Array ? arg : encoder.encode(arg);
+    if (bytes.includes(0) || at + bytes.length + 1 > area.length) throw new RangeError('argument too long');
+    area.set(bytes, at);
+    area[at + bytes.length] = 0;
+    at += bytes.length + 1;
+  }
+  let status;
+  try {
+    if (program === SHOW_NAME) instance.exports.web_show_name();
+    else instance.exports.web_run(program, argv.length);
+    throw new Error('the program returned without an exit status');
+  } catch (e) {
+    if (!(e instanceof ProgramExit)) throw e;
+    status = e.status;
+  }
+  return {
+    status,
+    stdout: handles[1].bytes(),
+    stderr: handles[2].bytes(),
+    messages,
+    files: files.map((f) => ({ name: f.name, nameBytes: f.nameBytes, bytes: f.bytes() })),
+  };
+}
+
+function asBytes(data) {
+  if (typeof data === 'string') return new TextEncoder().encode(data);
+  if (data instanceof Uint8Array) return data;
+  if (data instanceof ArrayBuffer) return new Uint8Array(data);
+  if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+  throw new TypeError('expected bytes or a string');
+}
+
+// Encodes bytes as one section whose header names `name`, as
+// `zefpack name < file` does. status 0 and section (CR LF line ends), or a
+// status and messages saying why not (a name with blanks or control
+// characters is refused).
+export async function encode(data, name, options) {
+  const r = await run(ZEFPACK, [name], asBytes(data), options);
+  return { status: r.status, section: r.stdout, stderr: r.stderr, messages: r.messages };
+}
+
+// Decodes the first section of bytes or text, as `zefunpack < file` does.
+// files: the file it made ({ name, nameBytes, bytes }), none when there was
+// no section or its name was refused; messages: what the program said, in
+// order ({ stream: 'stdout' | 'stderr', text }); status: its exit status
+// (4 when the file was not made).
+export function decode(data, options) {
+  return run(ZEFUNPACK, [], asBytes(data), options);
+}
+
+// A name from the data (bytes) as the programs' messages show it: control
+// characters and the like masked, so that it cannot restyle or reorder the
+// text around it.
+export async function shownName(nameBytes, options) {
+  const r = await run(SHOW_NAME, [asBytes(nameBytes)], new Uint8Array(0), options);
+  return utf8.decode(r.stderr);
+}
