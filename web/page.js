@@ -46,7 +46,11 @@ function report(input, programText, outcome) {
 
 const said = (r) => r.messages.map((m) => m.text).join('');
 
+// Each run leaves a performance measure (zef-encode, zef-decode) from the
+// choice of the files to the last download link.
 async function encodeFiles(fileList) {
+  const start = performance.now();
+  $('copy-status').textContent = '';
   clearDownloads('encode', $('encode-downloads'));
   messageList.replaceChildren();
   const shown = [];
@@ -66,6 +70,7 @@ async function encodeFiles(fileList) {
     downloadLink($('encode-downloads'), 'encode', r.section, `${file.name}.zef`, `Download ${file.name}.zef`);
   }
   $('encoded').value = shown.join('');
+  performance.measure('zef-encode', { start });
 }
 
 async function decodeOne(input, bytes) {
@@ -83,6 +88,7 @@ async function decodeOne(input, bytes) {
 }
 
 async function decodeAll() {
+  const start = performance.now();
   clearDownloads('decode', $('decode-downloads'));
   messageList.replaceChildren();
   const text = $('to-decode').value;
@@ -91,6 +97,7 @@ async function decodeAll() {
     await decodeOne(file.name, new Uint8Array(await file.arrayBuffer()));
   }
   if (!text && !$('decode-files').files.length) report('Nothing to decode', '', 'Paste text or choose files first.');
+  performance.measure('zef-decode', { start });
 }
 
 $('encode-files').addEventListener('change', (e) => encodeFiles(e.target.files));
@@ -99,8 +106,10 @@ $('copy').addEventListener('click', async () => {
   const box = $('encoded');
   try {
     await navigator.clipboard.writeText(box.value);
+    $('copy-status').textContent = 'Copied.';
   } catch {
     box.select(); // no clipboard access: selected for Ctrl-C instead
+    $('copy-status').textContent = 'Selected: press Ctrl-C to copy.';
   }
 });
 document.body.dataset.ready = 'true';

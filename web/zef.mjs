@@ -50,27 +50,25 @@ class ProgramExit {
   }
 }
 
-// Collects written bytes in pieces and joins them once.
+// Collects written bytes in one buffer that doubles when full: a fresh
+// array for every write would cost more than the program's own work.
 class Sink {
-  constructor(name) {
+  constructor(name, expected = 0) {
     this.name = name;
-    this.pieces = [];
+    this.buffer = new Uint8Array(Math.max(expected, 4096));
     this.size = 0;
   }
   add(bytes) {
-    this.pieces.push(bytes);
+    if (this.size + bytes.length > this.buffer.length) {
+      const larger = new Uint8Array(Math.max(2 * this.buffer.length, this.size + bytes.length));
+      larger.set(this.buffer.subarray(0, this.size));
+      this.buffer = larger;
+    }
+    this.buffer.set(bytes, this.size);
     this.size += bytes.length;
   }
   bytes() {
-    if (this.pieces.length === 1) return this.pieces[0];
-    const all = new Uint8Array(this.size);
-    let at = 0;
-    for (const piece of this.pieces) {
-      all.set(piece, at);
-      at += piece.length;
-    }
-    this.pieces = [all];
-    return all;
+    return this.buffer.subarray(0, this.size);
   }
 }
 
@@ -78,12 +76,16 @@ const utf8 = new TextDecoder();
 
 // Runs one program on one instance of its module: args without the
 // program name, input as its standard input. Returns the exit status, the
-// bytes of standard output and error, the messages of both in the order
-// they were written, and the files the program created, in order.
-async function run(program, args, input, options = {}) {
+// bytes of standard output and error, the messages in the order they were
+// written (standard error, and standard output unless it carries the
+// data), and the files the program created, in order. expected: the size
+// the data output will likely have.
+async function run(program, args, input, options = {}, expected = 0) {
   const module = await programModule(options.simd);
   let memory;
-  const handles = [{ data: input, at: 0 }, new Sink('stdout'), new Sink('stderr')];
+  const dataOnStdout = program === ZEFPACK;
+  const stdout = new Sink('stdout', dataOnStdout ? expected : 0);
+  const handles = [{ data: input, at: 0 }, stdout, new Sink('stderr')];
   const files = [];
   const messages = [];
   const cString = (ptr) => {
@@ -94,7 +96,7 @@ async function run(program, args, input, options = {}) {
     open_read: () => -NO_SUCH_FILE, // the programs read standard input only
     create(ptr) {
       const nameBytes = cString(ptr);
-      const file = new Sink(utf8.decode(nameBytes));
+      const file = new Sink(utf8.decode(nameBytes), expected);
       file.nameBytes = nameBytes;
       files.push(file);
       handles.push(file);
@@ -112,14 +114,13 @@ async function run(program, args, input, options = {}) {
     write(h, src, n) {
       const sink = handles[h];
       if (!sink || !(sink instanceof Sink)) return -BAD_HANDLE;
-      let bytes;
+      const bytes = new Uint8Array(memory.buffer, src, n);
       try {
-        bytes = new Uint8Array(memory.buffer, src, n).slice();
+        sink.add(bytes);
       } catch {
         return -NO_MEMORY; // the engine cannot hold more
       }
-      sink.add(bytes);
-      if (h === 1 || h === 2) messages.push({ stream: sink.name, text: utf8.decode(bytes) });
+      if (h === 2 || (h === 1 && !dataOnStdout)) messages.push({ stream: sink.name, text: utf8.decode(bytes) });
       return n;
     },
     exit(status) {
@@ -171,7 +172,9 @@ function asBytes(data) {
 // status and messages saying why not (a name with blanks or control
 // characters is refused).
 export async function encode(data, name, options) {
-  const r = await run(ZEFPACK, [name], asBytes(data), options);
+  const bytes = asBytes(data);
+  const lines = Math.ceil(bytes.length / 45);
+  const r = await run(ZEFPACK, [name], bytes, options, lines * 63 + name.length * 3 + 32);
   return { status: r.status, section: r.stdout, stderr: r.stderr, messages: r.messages };
 }
 
@@ -181,7 +184,8 @@ export async function encode(data, name, options) {
 // order ({ stream: 'stdout' | 'stderr', text }); status: its exit status
 // (4 when the file was not made).
 export function decode(data, options) {
-  return run(ZEFUNPACK, [], asBytes(data), options);
+  const bytes = asBytes(data);
+  return run(ZEFUNPACK, [], bytes, options, bytes.length);
 }
 
 // A name from the data (bytes) as the programs' messages show it: control

@@ -8,25 +8,7 @@
 
 #include <cstddef>
 
-namespace {
-
-// Row i moves bytes i+1..15 one place down, over byte i; the index 0x80
-// reads as zero.
-struct close_up_table {
-  alignas(16) unsigned char rows[16][16];
-};
-
-constexpr close_up_table make_table() {
-  close_up_table t{};
-  for (unsigned i = 0; i < 16; ++i)
-    for (unsigned j = 0; j < 16; ++j)
-      t.rows[i][j] = static_cast<unsigned char>(j < i ? j : j + 1 < 16 ? j + 1 : 0x80);
-  return t;
-}
-
-constexpr close_up_table table = make_table();
-
-} // namespace
+#include "close_up_table.h"
 
 size_t drop_carriage_returns_simd128(unsigned char* b, size_t n) {
   const v128_t cr = wasm_i8x16_splat('\r');
@@ -38,7 +20,8 @@ size_t drop_carriage_returns_simd128(unsigned char* b, size_t n) {
       wasm_v128_store(b + w, v);
       w += 16;
     } else if ((crs & (crs - 1)) == 0) {
-      wasm_v128_store(b + w, wasm_i8x16_swizzle(v, wasm_v128_load(table.rows[__builtin_ctz(crs)])));
+      wasm_v128_store(b + w,
+                      wasm_i8x16_swizzle(v, wasm_v128_load(close_up.rows[__builtin_ctz(crs)])));
       w += 15;
     } else {
       for (size_t k = r; k < r + 16; ++k)

@@ -7,29 +7,11 @@
 
 #include <cstddef>
 
+#include "close_up_table.h"
 #include "ssse3.h"
 #include "target_region.h"
 
 ZEF_TARGET_BEGIN(SSSE3_TARGET)
-
-namespace {
-
-// Row i moves bytes i+1..15 one place down, over byte i.
-struct close_up_table {
-  alignas(16) unsigned char rows[16][16];
-};
-
-constexpr close_up_table make_table() {
-  close_up_table t{};
-  for (unsigned i = 0; i < 16; ++i)
-    for (unsigned j = 0; j < 16; ++j)
-      t.rows[i][j] = static_cast<unsigned char>(j < i ? j : j + 1 < 16 ? j + 1 : 0x80);
-  return t;
-}
-
-constexpr close_up_table table = make_table();
-
-} // namespace
 
 size_t drop_carriage_returns_ssse3(unsigned char* b, size_t n) {
   const __m128i cr = _mm_set1_epi8('\r');
@@ -42,7 +24,7 @@ size_t drop_carriage_returns_ssse3(unsigned char* b, size_t n) {
       w += 16;
     } else if ((crs & (crs - 1)) == 0) {
       __m128i rows =
-          _mm_load_si128(reinterpret_cast<const __m128i*>(table.rows[__builtin_ctz(crs)]));
+          _mm_load_si128(reinterpret_cast<const __m128i*>(close_up.rows[__builtin_ctz(crs)]));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(b + w), _mm_shuffle_epi8(v, rows));
       w += 15;
     } else {
