@@ -18,5 +18,9 @@ constexpr size_t path_max = 4096;
 // components, and a name that starts with it is absolute.
 constexpr bool dos_names = false;
 constexpr bool console_device_names = false;
+// A page shows names in text where bidirectional controls could reorder
+// what the user reads: messages mask them, the C1 controls and bytes
+// 0x80-0x9F outside UTF-8 as "?".
+constexpr bool high_controls = true;
 // Nobody types into these programs; the text is there for the contract.
 constexpr char end_of_input_keys[] = "Ctrl-D";

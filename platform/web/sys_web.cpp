@@ -86,6 +86,11 @@ const char* sys_error_text(int err) {
   }
 }
 
+// Names are bytes on this side and on the JavaScript side alike.
+const char* sys_shown_name(const char* name, char*, size_t) {
+  return name;
+}
+
 // Every file is a byte array of its own: no two names or handles share one,
 // and nobody types at a terminal.
 bool sys_same_file(int, const char*) {

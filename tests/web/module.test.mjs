@@ -67,5 +67,6 @@ test('decodes text and byte arrays alike, and what it encoded', async () => {
 
 test('shows names from the data as the messages do', async () => {
   assert.equal(await zef.shownName(latin1('a\x1b[2Jb\x7f')), 'a?[2Jb?');
+  assert.equal(await zef.shownName(new TextEncoder().encode('a\u202eb\u0085c')), 'a?b?c');
   assert.equal(await zef.shownName(latin1('plain.txt')), 'plain.txt');
 });

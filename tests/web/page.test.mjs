@@ -116,6 +116,12 @@ test('refuses a hostile name, masks it and offers no download', async () => {
     { input: 'Pasted text', said: '../?[8mevil: Name leads outside the current directory\n' },
   ]);
   assert.equal(await page.locator('#decode-downloads a').count(), 0);
+
+  // A name the programs accept but whose bidirectional control would
+  // reorder the link's text is shown masked, as in their messages.
+  await page.getByLabel('Text to decode').fill('begin 644 report\u202etxt.exe\n#86)C\n`\nend\n');
+  await page.getByRole('button', { name: 'Decode', exact: true }).click();
+  await page.getByRole('link', { name: 'Download report?txt.exe', exact: true }).waitFor();
 });
 
 test('every control is reached with the keyboard alone', async () => {
