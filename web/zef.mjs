@@ -27,21 +27,23 @@ function fromBase64(text) {
 }
 
 const compiled = new Map();
+let simdUsable;
 
-// The SIMD build where the engine has WebAssembly SIMD, else the scalar one;
-// simd: false asks for the scalar build (tests compare the two).
-function programModule(simd) {
-  const bytes = fromBase64(wasmSimd);
-  const useSimd = simd !== false && WebAssembly.validate(bytes);
-  if (!compiled.has(useSimd)) {
-    compiled.set(useSimd, WebAssembly.compile(useSimd ? bytes : fromBase64(wasmScalar)));
-  }
-  return compiled.get(useSimd);
+// True when the SIMD build is what runs here: the engine validates it.
+export function simdAvailable() {
+  simdUsable ??= WebAssembly.validate(fromBase64(wasmSimd));
+  return simdUsable;
 }
 
-// True when the SIMD build is what runs here.
-export function simdAvailable() {
-  return WebAssembly.validate(fromBase64(wasmSimd));
+// The SIMD build where the engine has WebAssembly SIMD, else the scalar one;
+// simd: false asks for the scalar build (tests compare the two). Each is
+// compiled once; every run gets an instance of its own.
+function programModule(simd) {
+  const useSimd = simd !== false && simdAvailable();
+  if (!compiled.has(useSimd)) {
+    compiled.set(useSimd, WebAssembly.compile(fromBase64(useSimd ? wasmSimd : wasmScalar)));
+  }
+  return compiled.get(useSimd);
 }
 
 class ProgramExit {
@@ -136,7 +138,8 @@ async function run(program, args, input, options = {}, expected = 0) {
   let at = 0;
   for (const arg of argv) {
     const bytes = arg instanceof Uint8Array ? arg : encoder.encode(arg);
-    if (bytes.includes(0) || at + bytes.length + 1 > area.length) throw new RangeError('argument too long');
+    if (bytes.includes(0)) throw new RangeError('a name may not hold a zero byte');
+    if (at + bytes.length + 1 > area.length) throw new RangeError('name too long');
     area.set(bytes, at);
     area[at + bytes.length] = 0;
     at += bytes.length + 1;
@@ -172,6 +175,7 @@ function asBytes(data) {
 // status and messages saying why not (a name with blanks or control
 // characters is refused).
 export async function encode(data, name, options) {
+  if (typeof name !== 'string') throw new TypeError('the name must be a string');
   const bytes = asBytes(data);
   const lines = Math.ceil(bytes.length / 45);
   const r = await run(ZEFPACK, [name], bytes, options, lines * 63 + name.length * 3 + 32);
