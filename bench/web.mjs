@@ -11,6 +11,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
 
 const build = resolve(process.argv[2] ?? 'build/release');
 process.env.ZEF_NODE_MODULES ??= join(build, 'web-test/node_modules');
@@ -43,6 +44,24 @@ try {
   const section = spawnSync(join(build, 'zefpack'), ['out.bin'], { input: data, maxBuffer: 1 << 30 }).stdout;
   const zef = join(work, 'in.zef');
   writeFileSync(zef, section);
+
+  // The module alone in Node.js, its data output passed on and dropped:
+  // the codec's own speed, without the browser's file and download handling
+  // and without filling fresh memory with the output.
+  const codec = await import(pathToFileURL(join(build, 'web/zef.mjs')));
+  const dropped = { onData() {} };
+  const moduleTimes = { encode: [], decode: [] };
+  for (let i = 0; i <= runs; i++) {
+    let t0 = performance.now();
+    await codec.encode(data, 'out.bin', dropped);
+    const e = performance.now() - t0;
+    t0 = performance.now();
+    await codec.decode(section, dropped);
+    const d = performance.now() - t0;
+    if (i === 0) continue;
+    moduleTimes.encode.push(e);
+    moduleTimes.decode.push(d);
+  }
 
   const nativePack = native(`'${join(build, 'zefpack')}' out.bin < in.bin > /dev/null`);
   const nativeUnpack = native(`'${join(build, 'zefunpack')}' in.zef > /dev/null`);
@@ -104,6 +123,8 @@ try {
   console.log(row('encode (file chosen to download ready)', m('encode'), m('encodeWall'), nativePack, true));
   console.log(row('decode (Decode clicked to download ready)', m('decode'), m('decodeWall'), nativeUnpack, true));
   console.log(row('copy: read the file, offer it as a download', m('copy')));
+  console.log(row('module in Node.js: encode, output dropped', median(moduleTimes.encode), 0, nativePack, true));
+  console.log(row('module in Node.js: decode, output dropped', median(moduleTimes.decode), 0, nativeUnpack, true));
 } finally {
   rmSync(work, { recursive: true, force: true });
 }

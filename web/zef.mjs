@@ -53,14 +53,20 @@ class ProgramExit {
 }
 
 // Collects written bytes in one buffer that doubles when full: a fresh
-// array for every write would cost more than the program's own work.
+// array for every write would cost more than the program's own work. With
+// a pass function, the bytes go there instead and are not kept.
 class Sink {
-  constructor(name, expected = 0) {
+  constructor(name, expected = 0, pass = null) {
     this.name = name;
-    this.buffer = new Uint8Array(Math.max(expected, 4096));
+    this.pass = pass;
+    this.buffer = new Uint8Array(pass ? 0 : Math.max(expected, 4096));
     this.size = 0;
   }
   add(bytes) {
+    if (this.pass) {
+      this.pass(bytes);
+      return;
+    }
     if (this.size + bytes.length > this.buffer.length) {
       const larger = new Uint8Array(Math.max(2 * this.buffer.length, this.size + bytes.length));
       larger.set(this.buffer.subarray(0, this.size));
@@ -81,12 +87,15 @@ const utf8 = new TextDecoder();
 // bytes of standard output and error, the messages in the order they were
 // written (standard error, and standard output unless it carries the
 // data), and the files the program created, in order. expected: the size
-// the data output will likely have.
+// the data output will likely have. options.onData(bytes), if given, takes
+// the data output (the section, the decoded file) piece by piece instead,
+// each piece valid during the call only; it is then not kept.
 async function run(program, args, input, options = {}, expected = 0) {
   const module = await programModule(options.simd);
   let memory;
   const dataOnStdout = program === ZEFPACK;
-  const stdout = new Sink('stdout', dataOnStdout ? expected : 0);
+  const onData = options.onData ?? null;
+  const stdout = new Sink('stdout', dataOnStdout ? expected : 0, dataOnStdout ? onData : null);
   const handles = [{ data: input, at: 0 }, stdout, new Sink('stderr')];
   const files = [];
   const messages = [];
@@ -98,7 +107,7 @@ async function run(program, args, input, options = {}, expected = 0) {
     open_read: () => -NO_SUCH_FILE, // the programs read standard input only
     create(ptr) {
       const nameBytes = cString(ptr);
-      const file = new Sink(utf8.decode(nameBytes), expected);
+      const file = new Sink(utf8.decode(nameBytes), expected, onData);
       file.nameBytes = nameBytes;
       files.push(file);
       handles.push(file);

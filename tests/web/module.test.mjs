@@ -70,3 +70,22 @@ test('shows names from the data as the messages do', async () => {
   assert.equal(await zef.shownName(new TextEncoder().encode('a\u202eb\u0085c')), 'a?b?c');
   assert.equal(await zef.shownName(latin1('plain.txt')), 'plain.txt');
 });
+
+test('hands the data output to onData piece by piece, keeping none of it', async () => {
+  const bytes = Uint8Array.from({ length: 3 << 20 }, (_, i) => (i * 31 + (i >> 9)) & 0xff);
+  const collect = () => {
+    const pieces = [];
+    return { pieces, onData: (piece) => pieces.push(Buffer.from(piece)) };
+  };
+  const whole = await zef.encode(bytes, 'big.bin');
+  const enc = collect();
+  const streamed = await zef.encode(bytes, 'big.bin', { onData: enc.onData });
+  assert.equal(streamed.section.length, 0);
+  assert.ok(enc.pieces.length > 1);
+  assert.ok(Buffer.concat(enc.pieces).equals(Buffer.from(whole.section)));
+  const dec = collect();
+  const r = await zef.decode(whole.section, { onData: dec.onData });
+  assert.equal(r.files[0].name, 'big.bin');
+  assert.equal(r.files[0].bytes.length, 0);
+  assert.ok(Buffer.concat(dec.pieces).equals(Buffer.from(bytes)));
+});
