@@ -122,6 +122,14 @@ test('refuses a hostile name, masks it and offers no download', async () => {
   await page.getByLabel('Text to decode').fill('begin 644 report\u202etxt.exe\n#86)C\n`\nend\n');
   await page.getByRole('button', { name: 'Decode', exact: true }).click();
   await page.getByRole('link', { name: 'Download report?txt.exe', exact: true }).waitFor();
+
+  // A page writes into no folder: a name with a directory part is offered
+  // under its last part.
+  await page.getByLabel('Text to decode').fill('begin 644 docs/readme.txt\n#86)C\n`\nend\n');
+  await page.getByRole('button', { name: 'Decode', exact: true }).click();
+  const got = await download(page.getByRole('link', { name: 'Download docs/readme.txt', exact: true }));
+  assert.equal(got.name, 'readme.txt');
+  assert.equal(got.bytes.toString(), 'abc');
 });
 
 test('every control is reached with the keyboard alone', async () => {
