@@ -100,8 +100,12 @@ async function decodeAll() {
   performance.measure('zef-decode', { start });
 }
 
-$('encode-files').addEventListener('change', (e) => encodeFiles(e.target.files));
-$('decode').addEventListener('click', decodeAll);
+// A failure of the page itself (too little memory for a huge file, an
+// engine without WebAssembly) is said in Messages, not lost in the console.
+const reporting = (work) => (...args) =>
+  work(...args).catch((e) => report('The page failed', '', `${e.name}: ${e.message}`));
+$('encode-files').addEventListener('change', reporting((e) => encodeFiles(e.target.files)));
+$('decode').addEventListener('click', reporting(decodeAll));
 $('copy').addEventListener('click', async () => {
   const box = $('encoded');
   try {

@@ -192,6 +192,16 @@ test('screenshot after a decode', { skip: !process.env.ZEF_SCREENSHOT }, async (
   await page.screenshot({ path: process.env.ZEF_SCREENSHOT, fullPage: true });
 });
 
+test('says so when the engine cannot run the programs', async () => {
+  const bare = await browser.context.newPage();
+  await bare.addInitScript(() => delete globalThis.WebAssembly);
+  await bare.goto(`${server.origin}/`);
+  await bare.getByLabel('Files to encode').setInputFiles(join(work, encodeCases[1].name));
+  await bare.locator('#message-list > li').first().waitFor();
+  assert.match(await bare.locator('#message-list').innerText(), /The page failed.*WebAssembly/s);
+  await bare.close();
+});
+
 test('no request left the page', () => {
   const own = requests.filter((url) => url.startsWith(`${server.origin}/`) || url.startsWith('file://'));
   const blobs = requests.filter((url) => url.startsWith('blob:') || url.startsWith('data:'));
