@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "close_up_table.h"
+#include "close_up.h"
 
 size_t drop_carriage_returns_simd128(unsigned char* b, size_t n) {
   const v128_t cr = wasm_i8x16_splat('\r');
@@ -24,11 +24,8 @@ size_t drop_carriage_returns_simd128(unsigned char* b, size_t n) {
                       wasm_i8x16_swizzle(v, wasm_v128_load(close_up.rows[__builtin_ctz(crs)])));
       w += 15;
     } else {
-      for (size_t k = r; k < r + 16; ++k)
-        if (b[k] != '\r') b[w++] = b[k];
+      w = drop_crs_bytes(b, w, r, r + 16);
     }
   }
-  for (; r < n; ++r)
-    if (b[r] != '\r') b[w++] = b[r];
-  return w;
+  return drop_crs_bytes(b, w, r, n);
 }

@@ -7,11 +7,11 @@
 
 #include <cstddef>
 
-#include "close_up_table.h"
 #include "ssse3.h"
 #include "target_region.h"
 
 ZEF_TARGET_BEGIN(SSSE3_TARGET)
+#include "close_up.h"
 
 size_t drop_carriage_returns_ssse3(unsigned char* b, size_t n) {
   const __m128i cr = _mm_set1_epi8('\r');
@@ -28,13 +28,10 @@ size_t drop_carriage_returns_ssse3(unsigned char* b, size_t n) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(b + w), _mm_shuffle_epi8(v, rows));
       w += 15;
     } else {
-      for (size_t k = r; k < r + 16; ++k)
-        if (b[k] != '\r') b[w++] = b[k];
+      w = drop_crs_bytes(b, w, r, r + 16);
     }
   }
-  for (; r < n; ++r)
-    if (b[r] != '\r') b[w++] = b[r];
-  return w;
+  return drop_crs_bytes(b, w, r, n);
 }
 
 ZEF_TARGET_END
