@@ -202,6 +202,23 @@ test('says so when the engine cannot run the programs', async () => {
   await bare.close();
 });
 
+test('its policy lets nothing be fetched from anywhere', async () => {
+  await page.goto(`${server.origin}/`);
+  const policy = await page.locator('meta[http-equiv="Content-Security-Policy"]').getAttribute('content');
+  assert.match(policy, /^default-src 'none';/);
+  assert.doesNotMatch(policy, /unsafe-inline|https?:|\*/);
+  const outcome = await page.evaluate(async () => {
+    const refused = new Promise((done) => document.addEventListener('securitypolicyviolation', done));
+    try {
+      await fetch(`${location.origin}/index.html`);
+      return 'fetched';
+    } catch {
+      return (await refused).effectiveDirective;
+    }
+  });
+  assert.equal(outcome, 'connect-src');
+});
+
 test('no request left the page', () => {
   const own = requests.filter((url) => url.startsWith(`${server.origin}/`) || url.startsWith('file://'));
   const blobs = requests.filter((url) => url.startsWith('blob:') || url.startsWith('data:'));
