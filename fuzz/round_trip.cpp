@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p, size_t n) {
   // came through whole, holds every complete line before the cut.
   check(!memfs::std_data(2).empty(), "a cut section passed as complete");
   size_t header_end = section.find("\r\n");
-  if (text.size() < header_end + 1) return 0; // the header's line feed is gone
+  // A header line without its line feed is no header: nothing is made.
+  if (text.size() < header_end + 2) return 0;
   const std::string* got = memfs::find_file("out.bin");
   check(got != nullptr, "no file for a complete header line");
   size_t complete_lines = 0;

@@ -19,7 +19,7 @@ while read -r t options; do
   [ -d "$src/regressions/$t" ] && kept="$src/regressions/$t"
   echo "== fuzz_$t for $seconds s"
   # shellcheck disable=SC2086 # options and kept split into words on purpose
-  "$out/fuzz_$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 $options \
+  "$out/fuzz_$t" -max_total_time="$seconds" -timeout=10 -error_exitcode=1 -print_final_stats=1 $options \
     -artifact_prefix="$out/artifacts/$t-" \
     "$out/corpus/$t" "$src/corpus/$t" $kept > "$out/logs/$t.log" 2>&1 < /dev/null
   status=$?

@@ -32,25 +32,62 @@ unsigned value(char c) {
 
 enum class header { none, ok, too_long };
 
+bool white(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// "begin", an octal mode, then the name: the run of non-white bytes after
+// it, zero bytes included. A whole line without its line feed is no header.
 header scan(const std::string& line, bool whole, std::string* name) {
-  std::string z = line.substr(0, line.find('\0'));
-  std::vector<char> word(z.size() + 1);
-  int end = -1;
-  if (std::sscanf(z.c_str(), "begin %*o %s%n", word.data(), &end) != 1) return header::none;
-  *name = word.data();
-  bool cut = !whole && size_t(end) == z.size();
+  if (whole && line.back() != '\n') return header::none;
+  size_t at = line.find_first_not_of(" \t\n\v\f\r", 5);
+  if (at == std::string::npos) return header::none;
+  if (line[at] == '+' || line[at] == '-') ++at;
+  size_t digits = at;
+  while (at < line.size() && line[at] >= '0' && line[at] <= '7')
+    ++at;
+  if (at == digits) return header::none;
+  while (at < line.size() && white(line[at]))
+    ++at;
+  size_t start = at;
+  while (at < line.size() && !white(line[at]))
+    ++at;
+  if (at == start) return header::none;
+  *name = line.substr(start, at - start);
+  bool cut = !whole && at == line.size();
   if (cut || name->size() >= name_max) {
     name->resize(name->size() < name_max ? name->size() : name_max - 1);
+    for (char& c : *name)
+      if (c == '\0') c = '?';
     return header::too_long;
   }
   return header::ok;
 }
 
-// A name in a message: control bytes shown as "?".
-std::string shown(std::string name) {
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return name;
+// A name in a message: control bytes, bytes 0x80-0x9F outside a valid
+// UTF-8 sequence, and UTF-8 C1 and bidirectional controls each shown as "?".
+std::string shown(const std::string& name) {
+  std::string out;
+  for (size_t k = 0; k < name.size();) {
+    unsigned char u = static_cast<unsigned char>(name[k]);
+    size_t len = u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC2 ? 2 : 1;
+    unsigned cp = len == 1 ? u : u & (0x7Fu >> len);
+    bool valid = u <= 0xF4 && k + len <= name.size();
+    for (size_t j = 1; valid && j < len; ++j) {
+      unsigned char c = static_cast<unsigned char>(name[k + j]);
+      valid = (c & 0xC0) == 0x80;
+      cp = cp << 6 | (c & 0x3F);
+    }
+    static const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
+    valid = valid &&
+            (len == 1 || (cp >= least[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)));
+    if (!valid) len = 1, cp = u;
+    bool hide = cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) ||
+                (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+    out += hide ? std::string("?") : name.substr(k, len);
+    k += len;
+  }
+  return out;
 }
 
 // The refusal text for a header name, empty when it may be created.
@@ -105,7 +142,10 @@ model_result model_unpack(const std::string& input, const std::string& input_nam
       return r;
     }
   }
-  if (std::string why = refusal(name); !why.empty()) {
+  // A zero byte would end the name the system sees: refused before all else.
+  std::string why =
+      name.find('\0') != std::string::npos ? "Name holds control characters" : refusal(name);
+  if (!why.empty()) {
     r.err = shown(name) + ": " + why + "\n";
     r.made = false;
     return r;
