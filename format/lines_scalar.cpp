@@ -39,9 +39,22 @@ void encode_lines_scalar(const unsigned char* src, size_t blocks, char* dst) {
     dst += encode_line(src + b * line_bytes, line_bytes, dst);
 }
 
-size_t decode_line(const char* line, size_t len, unsigned char* out) {
+// Flattened: the group layout's functions are inlined even where the build
+// optimises for size (DOS), since every decoded byte passes here.
+[[gnu::flatten]] size_t decode_line(const char* line, size_t len, unsigned char* out) {
   size_t n = char_to_sixbit(line[0]);
-  for (size_t i = 1, done = 0; done < n; i += 4) {
+  // The groups whose three bytes are all kept and whose four characters are
+  // all in the line (every one, on an undamaged line) go without a check
+  // per character.
+  size_t in_line = len > 0 ? (len - 1) / 4 : 0;
+  size_t plain = n / 3 < in_line ? n / 3 : in_line;
+  for (size_t g = 0; g < plain; ++g) {
+    byte_group b = unpack_group(line + 1 + g * 4);
+    out[g * 3] = b.c1;
+    out[g * 3 + 1] = b.c2;
+    out[g * 3 + 2] = b.c3;
+  }
+  for (size_t i = 1 + plain * 4, done = plain * 3; done < n; i += 4) {
     char group[4];
     for (size_t k = 0; k < 4; ++k)
       group[k] = i + k < len ? line[i + k] : ' ';
@@ -71,9 +84,19 @@ size_t decode_lines_scalar(const char* text, size_t len, unsigned char* out, siz
   return made;
 }
 
+// Moves each run between carriage returns down in one block: a section has
+// one CR a line, so a line's worth of bytes moves per search and copy.
 size_t drop_carriage_returns_scalar(unsigned char* b, size_t n) {
-  size_t out = 0;
-  for (size_t k = 0; k < n; ++k)
-    if (b[k] != '\r') b[out++] = b[k];
+  if (n == 0) return 0; // b may be null then, which memchr may not be given
+  const unsigned char* cr = static_cast<const unsigned char*>(__builtin_memchr(b, '\r', n));
+  if (!cr) return n;
+  size_t out = size_t(cr - b);
+  for (size_t k = out + 1; k < n;) {
+    const void* next = __builtin_memchr(b + k, '\r', n - k);
+    size_t run = next ? size_t(static_cast<const unsigned char*>(next) - (b + k)) : n - k;
+    __builtin_memmove(b + out, b + k, run);
+    out += run;
+    k += run + 1;
+  }
   return out;
 }
