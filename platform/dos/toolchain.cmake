@@ -18,10 +18,14 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 execute_process(COMMAND ${ZEF_DOS_CXX} -print-file-name=include
                 OUTPUT_VARIABLE zef_dos_gcc_include OUTPUT_STRIP_TRAILING_WHITESPACE)
 get_filename_component(zef_dos_shims ${CMAKE_CURRENT_LIST_DIR}/include ABSOLUTE)
+# -mregparm=3 passes the first three arguments in registers: about 5% less
+# code and fewer stack moves per call. Every function the programs call is
+# compiled here with it (memcpy and the rest of platform/c_strings.cpp
+# included); the start-up code calls only dos_start, which takes none.
 set(CMAKE_CXX_FLAGS_INIT
   "-m16 -march=i386 -Os -ffreestanding -fno-pic -fno-asynchronous-unwind-tables \
 -fno-stack-protector -fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections \
--mpreferred-stack-boundary=2 --param=min-pagesize=0 \
+-mpreferred-stack-boundary=2 -mregparm=3 --param=min-pagesize=0 \
 -nostdinc -isystem ${zef_dos_gcc_include} -isystem ${zef_dos_shims}")
 set(CMAKE_ASM_FLAGS_INIT "-m16")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
