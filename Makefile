@@ -83,7 +83,8 @@ install: release
 	cp build/release/install_manifest.txt build/install_manifest.txt
 
 # `make uninstall` removes what the last `make install` put in place, and
-# `make package` builds a Debian package in build/release. cmake --install
+# `make package` builds the Debian packages (the programs, and the library for
+# developers) in build/release. cmake --install
 # writes its manifest into build/release, where building the package (and so
 # `make check`) writes one too: install keeps a copy of its own for uninstall.
 .PHONY: uninstall package

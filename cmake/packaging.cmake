@@ -1,16 +1,34 @@
-# Installation, uninstallation and the Debian package.
+# Installation, uninstallation and the Debian packages.
 #
 #   make install PREFIX=/usr/local   programs to bin, pages to share/man/man1,
 #                                    README.md, changelog.gz and copyright
-#                                    to share/doc/zefpack
+#                                    to share/doc/zefpack; the library, zef.h,
+#                                    zef.pc, the CMake package and zef(3)
+#                                    (cmake/library_package.cmake)
 #   make uninstall                   removes what the last make install put
 #                                    in place, from its saved manifest
 #   make package                     build/release/zefpack_<version>_<arch>.deb
+#                                    (the programs) and
+#                                    libzef-dev_<version>_<arch>.deb (the
+#                                    library for developers)
+#
+# Every install rule belongs to one of two components, which are the two
+# packages: "programs" (the default, CMakeLists.txt) and "development".
+#
+# Where the compiler knows a multiarch directory (Debian and its kin), the
+# library goes there, under /usr and /usr/local alike: the linker, pkg-config
+# and find_package look there, and a package for one architecture does not
+# take the place of another's.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries")
+endif()
 include(GNUInstallDirs)
+set(zef_library_summary "encode binary data as a text section and decode it back")
+include(cmake/library_package.cmake)
 
 # Manual pages are installed compressed, as Debian's policy asks and man(1)
 # reads them everywhere; -n keeps the file name and time stamp out of them.
-set(zef_pages zefpack.1 zefunpack.1)
+set(zef_pages zefpack.1 zefunpack.1 zef.3)
 set(zef_page_archives)
 foreach(page IN LISTS zef_pages)
   set(src ${PROJECT_SOURCE_DIR}/man/${page})
@@ -63,26 +81,79 @@ file(WRITE ${zef_copyright}
   "License: Expat\n"
   " ${zef_license_body}\n")
 
-install(FILES ${zef_page_archives} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+list(GET zef_page_archives 0 1 zef_section1_pages)
+list(GET zef_page_archives 2 zef_section3_page)
+install(FILES ${zef_section1_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md ${zef_changelog} ${zef_copyright} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${zef_section3_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
+# "man zef_decode" shows the same page: one link for each function that
+# zef.h declares.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/zef.h)
+file(STRINGS ${PROJECT_SOURCE_DIR}/include/zef.h zef_declarations REGEX "^[a-z].*[ *]zef_[a-z_]+\\(")
+set(zef_page_links)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
+foreach(line IN LISTS zef_declarations)
+  string(REGEX MATCH "zef_[a-z_]+\\(" function "${line}")
+  string(REPLACE "(" "" function "${function}")
+  file(CREATE_LINK zef.3.gz ${PROJECT_BINARY_DIR}/man/${function}.3.gz SYMBOLIC)
+  list(APPEND zef_page_links ${PROJECT_BINARY_DIR}/man/${function}.3.gz)
+endforeach()
+install(FILES ${zef_page_links} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
+# Each Debian package has its own copyright file and change log.
+install(FILES ${zef_changelog} ${zef_copyright}
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libzef-dev COMPONENT development)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zefpack)
 set(CPACK_PACKAGE_VENDOR "zefpack developers")
 set(CPACK_PACKAGE_CONTACT "${ZEF_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "carry binary files through text-only channels")
-# The summary above is the first line of the package's description; this is
-# the rest.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "zefpack writes a file as a section of printable text lines that survive
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL programs development)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME zefpack)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libzef-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SOURCE zefpack)
+# The first line of a description is the package's summary, the rest says
+# more; an empty line starts a paragraph.
+set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION "carry binary files through text-only channels
+zefpack writes a file as a section of printable text lines that survive
 mail, news and terminal connections; zefunpack finds the section in a
 saved message, even one whose line ends or trailing blanks were changed on
 the way, and re-creates the file byte for byte. zefunpack expands its own
 wildcards.")
+set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "${zef_library_summary} (development files)
+The zef library is the section codec of zefpack and zefunpack: it writes
+binary data as a section of printable text lines that survive mail, news
+and terminal connections, and finds such a section in a text, even one
+damaged on the way, and decodes it byte for byte. It does no input or
+output and allocates nothing; the caller feeds it chunks of any size.
+
+This package holds the static library, the header zef.h, the pkg-config
+file, the CMake package (find_package(zef) gives zef::zef) and the manual
+page zef(3).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The packages are for the system the build is for, which the toolchain
+# names: a cross build makes packages of its own architecture.
+if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" zef_processor)
+  if(zef_processor MATCHES "^(x86_64|amd64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+  elseif(zef_processor MATCHES "^(aarch64|arm64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  elseif(zef_processor MATCHES "^arm")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
+  elseif(zef_processor MATCHES "^i[3-6]86$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+  elseif(zef_processor MATCHES "^(ppc64le|powerpc64le)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ppc64el)
+  elseif(zef_processor MATCHES "^(s390x|riscv64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${zef_processor})
+  endif()
+  # Anything else: dpkg's own architecture, CPack's default.
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 # The dependencies are computed from the programs when dpkg-dev is there;
@@ -105,11 +176,20 @@ if(ZEF_TESTS AND NOT ZEF_SANITIZE)
     COMMAND bash ${zef_pkg_tests}/install_prefix.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   # Installs into the running system: alone, whatever else ctest runs.
   add_test(NAME deb_package
-    COMMAND bash ${zef_pkg_tests}/deb_package.sh ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
+    COMMAND bash ${zef_pkg_tests}/deb_package.sh ${PROJECT_BINARY_DIR} ${PROJECT_VERSION}
+            ${PROJECT_SOURCE_DIR})
   set_tests_properties(deb_package PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 900)
   add_test(NAME deb_lintian
     COMMAND bash ${zef_pkg_tests}/deb_lintian.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
+  # The example against the installed library, static from this build and
+  # shared from a tree of its own.
+  add_test(NAME library_example_static
+    COMMAND bash ${zef_pkg_tests}/library_example.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} static)
+  add_test(NAME library_example_shared
+    COMMAND bash ${zef_pkg_tests}/library_example.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} shared)
+  set_tests_properties(library_example_shared PROPERTIES TIMEOUT 600)
   # Building a package installs the build tree into a staging directory, as
-  # install_prefix does into its prefix: one at a time.
-  set_tests_properties(install_prefix deb_lintian PROPERTIES RESOURCE_LOCK zef_install)
+  # install_prefix and the static example do into their prefixes, each
+  # writing the build's install manifests: one at a time.
+  set_tests_properties(install_prefix deb_lintian library_example_static PROPERTIES RESOURCE_LOCK zef_install)
 endif()

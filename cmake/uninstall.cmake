@@ -1,8 +1,9 @@
 # Removes what an install left behind, from its manifest:
 #   cmake -DMANIFEST=build/release/install_manifest.txt -P cmake/uninstall.cmake
-# Every listed file goes; of the directories, only the ones named after the
-# project (share/doc/zefpack) are removed, and only once empty: bin or
-# share/man/man1 may hold other programs' files, or have existed before.
+# Every listed file goes; of the directories, only the project's own
+# (share/doc/zefpack, share/doc/libzef-dev, lib/cmake/zef) are removed, and
+# only once empty: bin or share/man/man1 may hold other programs' files, or
+# have existed before.
 if(NOT DEFINED MANIFEST)
   message(FATAL_ERROR "MANIFEST not set: cmake -DMANIFEST=<install_manifest.txt> -P uninstall.cmake")
 endif()
@@ -24,7 +25,7 @@ foreach(f IN LISTS files)
   endif()
   get_filename_component(dir "${f}" DIRECTORY)
   get_filename_component(dir_name "${dir}" NAME)
-  if(dir_name STREQUAL "zefpack")
+  if(dir_name MATCHES "^(zefpack|libzef-dev|zef)$")
     list(APPEND own_dirs "${dir}")
   endif()
 endforeach()

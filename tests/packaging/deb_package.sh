@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it with dpkg -i, runs the installed
-# programs and pages, removes it with dpkg -r and checks that nothing of it is
-# left. The system must end as it began, also when a check fails midway:
-# the package is purged on every way out, and a run killed before that is
-# cleaned up by the next one.
-#   deb_package.sh <build dir> <version>
+# Builds the Debian packages (the programs, and the library for developers),
+# installs them with dpkg -i, runs the installed programs and pages, builds
+# the example on the installed library, removes them with dpkg -r and checks
+# that nothing of them is left. The system must end as it began, also when a
+# check fails midway: the packages are purged on every way out, and a run
+# killed before that is cleaned up by the next one.
+#   deb_package.sh <build dir> <version> <source dir>
 # Exit status 77: skipped, with the reason printed.
 set -euo pipefail
-build=$1 version=$2
+build=$1 version=$2 src=$3
 export LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat PAGER=cat
 
 skip() { echo "SKIP: $*"; exit 77; }
@@ -37,16 +38,23 @@ dpkg_waiting() {
 }
 
 marker=/var/lib/zefpack-deb-test.installed
-status() { dpkg-query -W -f='${db:Status-Status}' zefpack 2>/dev/null || true; }
-purge() { [ "$(status)" = "" ] || [ "$(status)" = not-installed ] || dpkg_waiting --purge zefpack >/dev/null; }
+packages=(zefpack libzef-dev)
+status() { dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null || true; }
+installed() { local s; s=$(status "$1"); [ -n "$s" ] && [ "$s" != not-installed ]; }
+purge() {
+  local p
+  for p in "${packages[@]}"; do
+    if installed "$p"; then dpkg_waiting --purge "$p" >/dev/null; fi
+  done
+}
 if [ -e "$marker" ]; then
-  echo "a run before this one stopped with the package installed: purging it"
+  echo "a run before this one stopped with the packages installed: purging them"
   purge
   rm -f "$marker"
 fi
-state=$(status)
-[ -z "$state" ] || [ "$state" = not-installed ] ||
-  skip "a zefpack package is already installed here ($state); it is not touched"
+for p in "${packages[@]}"; do
+  ! installed "$p" || skip "a $p package is already installed here ($(status "$p")); it is not touched"
+done
 
 work=$(mktemp -d)
 cleanup() {
@@ -60,15 +68,18 @@ bad() { echo "FAIL: $*"; fail=1; }
 
 (cd "$build" && cpack --config CPackConfig.cmake -B "$work/pkg" >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
-deb=("$work"/pkg/*.deb)
-[ ${#deb[@]} = 1 ] && [ -f "${deb[0]}" ] || { echo "FAIL: cpack made no single .deb: ${deb[*]}"; exit 1; }
-deb=${deb[0]}
-[ "$(dpkg-deb -f "$deb" Package)" = zefpack ] || bad "package name is $(dpkg-deb -f "$deb" Package)"
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || bad "package version is $(dpkg-deb -f "$deb" Version)"
+debs=()
+for p in "${packages[@]}"; do
+  deb=("$work/pkg/${p}_"*.deb)
+  [ -f "${deb[0]}" ] || { echo "FAIL: cpack made no package $p: $(ls "$work/pkg")"; exit 1; }
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || bad "$p: package version is $(dpkg-deb -f "$deb" Version)"
+  debs+=("$deb")
+done
+[ "$(ls "$work/pkg"/*.deb | wc -l)" = ${#packages[@]} ] || bad "cpack made other packages: $(ls "$work/pkg")"
 
-# What the package holds, and what of it is already on the system: a file
+# What the packages hold, and what of it is already on the system: a file
 # that is there would be overwritten and then removed, so the test stops.
-dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' >"$work/contents"
+for deb in "${debs[@]}"; do dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|'; done | sort -u >"$work/contents"
 files=() new_dirs=()
 while IFS= read -r p; do
   case $p in
@@ -81,24 +92,39 @@ while IFS= read -r p; do
   esac
 done <"$work/contents"
 for f in /usr/bin/zefpack /usr/bin/zefunpack /usr/share/man/man1/zefpack.1.gz \
-  /usr/share/man/man1/zefunpack.1.gz /usr/share/doc/zefpack/README.md /usr/share/doc/zefpack/copyright; do
-  printf '%s\n' "${files[@]}" | grep -qxF "$f" || bad "the package lacks $f"
+  /usr/share/man/man1/zefunpack.1.gz /usr/share/doc/zefpack/README.md /usr/share/doc/zefpack/copyright \
+  /usr/include/zef.h /usr/share/man/man3/zef.3.gz /usr/share/doc/libzef-dev/copyright; do
+  printf '%s\n' "${files[@]}" | grep -qxF "$f" || bad "the packages lack $f"
 done
 
 touch "$marker"
-dpkg_waiting -i "$deb" >"$work/dpkg.log" || { cat "$work/dpkg.log"; echo "FAIL: dpkg -i"; exit 1; }
-[ "$(status)" = installed ] || bad "after dpkg -i the package is '$(status)'"
+dpkg_waiting -i "${debs[@]}" >"$work/dpkg.log" || { cat "$work/dpkg.log"; echo "FAIL: dpkg -i"; exit 1; }
+for p in "${packages[@]}"; do
+  [ "$(status "$p")" = installed ] || bad "after dpkg -i $p is '$(status "$p")'"
+done
 
 . "$(dirname "$0")/check_installed.sh"
 check_installed /usr
 
-dpkg_waiting -r zefpack >"$work/dpkg.log" || { cat "$work/dpkg.log"; bad "dpkg -r"; }
-state=$(status)
-[ -z "$state" ] || [ "$state" = not-installed ] || bad "after dpkg -r the package is '$state'"
+# The example, built as a user of the installed library builds it: no path
+# given, pkg-config finds zef.pc where the system keeps it.
+mkdir "$work/example"
+if cc -std=c99 -Wall -Wextra -pedantic -Werror "$src/examples/encode_decode.c" \
+  $(pkg-config --cflags --libs zef) -o "$work/example/encode_decode" >"$work/cc.log" 2>&1; then
+  out=$("$work/example/encode_decode") || bad "the example built on the installed package failed: $out"
+else
+  cat "$work/cc.log"
+  bad "the example does not build on the installed package"
+fi
+
+dpkg_waiting -r "${packages[@]}" >"$work/dpkg.log" || { cat "$work/dpkg.log"; bad "dpkg -r"; }
+for p in "${packages[@]}"; do
+  ! installed "$p" || bad "after dpkg -r $p is '$(status "$p")'"
+done
 for p in "${files[@]}" "${new_dirs[@]}"; do
   [ ! -e "$p" ] || bad "$p left behind by dpkg -r"
 done
 [ $fail = 1 ] || rm -f "$marker"
 
-[ $fail = 0 ] && echo "$(basename "$deb") installed, ran, and was removed cleanly"
+[ $fail = 0 ] && echo "$(cd "$work/pkg" && echo *.deb) installed, ran, and were removed cleanly"
 exit $fail

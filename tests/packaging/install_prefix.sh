@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix, as `make install PREFIX=...` does,
-# runs the installed programs and pages from there, then uninstalls from the
-# manifest and checks that no file is left.
+# runs the installed programs and pages from there, checks that the library's
+# files are there, then uninstalls from the manifest and checks that no file
+# is left.
 #   install_prefix.sh <build dir> <source dir>
 set -euo pipefail
 build=$1 src=$2
@@ -12,16 +13,30 @@ prefix=$work/prefix
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
-# Every install rule is in the default component; installing it by name
-# writes its manifest to install_manifest_Unspecified.txt, so that a
-# manifest kept from the user's own install is not overwritten.
-cmake --install "$build" --prefix "$prefix" --component Unspecified >/dev/null
-manifest=$build/install_manifest_Unspecified.txt
+# Every install rule is in one of two components, the programs and the
+# library for developers; installing them by name writes their manifests to
+# install_manifest_<component>.txt, so that a manifest kept from the user's
+# own install is not overwritten.
+manifest=$work/manifest
+for component in programs development; do
+  cmake --install "$build" --prefix "$prefix" --component $component >/dev/null
+  # (A manifest does not end in a line feed.)
+  { cat "$build/install_manifest_$component.txt" && echo; } >>"$manifest"
+  rm -f "$build/install_manifest_$component.txt"
+done
 
+# Each a pattern that exactly one installed file matches; the library's
+# directory is lib or the system's multiarch directory below it.
 for f in bin/zefpack bin/zefunpack share/man/man1/zefpack.1.gz share/man/man1/zefunpack.1.gz \
-  share/doc/zefpack/README.md share/doc/zefpack/changelog.gz share/doc/zefpack/copyright; do
-  [ -f "$prefix/$f" ] || bad "$f not installed"
-  grep -qxF "$prefix/$f" "$manifest" || bad "$f missing from the install manifest"
+  share/doc/zefpack/README.md share/doc/zefpack/changelog.gz share/doc/zefpack/copyright \
+  include/zef.h 'lib*/libzef.a' 'lib*/pkgconfig/zef.pc' 'lib*/cmake/zef/zefConfig.cmake' \
+  'lib*/cmake/zef/zefConfigVersion.cmake' 'lib*/cmake/zef/zefTargets.cmake' share/man/man3/zef.3.gz \
+  share/doc/libzef-dev/copyright share/doc/libzef-dev/changelog.gz; do
+  found=$(cd "$prefix" && find . -type f -path "./$f" | wc -l)
+  [ "$found" = 1 ] || bad "$f: $found files installed, not one"
+  # The manifest lists absolute paths; * matches across "/" as in find.
+  pattern=$(printf '%s' "$prefix/$f" | sed 's/[.[\^$]/\\&/g; s/\*/.*/g')
+  grep -qx "$pattern" "$manifest" || bad "$f missing from the install manifest"
 done
 for f in bin/zefpack bin/zefunpack; do
   [ -x "$prefix/$f" ] || bad "$f is not executable"
@@ -29,17 +44,23 @@ done
 # Whatever lands in the prefix must be in the manifest, or uninstall leaves it.
 while IFS= read -r f; do
   grep -qxF "$f" "$manifest" || bad "$f installed but not in the manifest"
-done < <(find "$prefix" -type f)
+done < <(find "$prefix" -type f -o -type l)
 
 # The installed programs run from the prefix and carry a file both ways.
 . "$(dirname "$0")/check_installed.sh"
 check_installed "$prefix"
 
+# "man zef_decode" finds the library's page through a link.
+[ "$(readlink "$prefix/share/man/man3/zef_decode.3.gz")" = zef.3.gz ] || bad "no link zef_decode.3.gz to zef.3.gz"
+# The library's page renders without warnings.
+warnings=$(man --warnings -l "$prefix/share/man/man3/zef.3.gz" 2>&1 >/dev/null) || bad "man -l zef.3.gz exited with $?"
+[ -z "$warnings" ] || bad "zef.3.gz warnings: $warnings"
+
 cmake -DMANIFEST="$manifest" -P "$src/cmake/uninstall.cmake" >/dev/null
-left=$(find "$prefix" -type f)
+left=$(find "$prefix" -type f -o -type l)
 [ -z "$left" ] || bad "left behind after uninstall: $left"
-[ ! -e "$prefix/share/doc/zefpack" ] || bad "share/doc/zefpack left behind after uninstall"
-rm -f "$manifest"
+left=$(cd "$prefix" && find . -type d \( -path ./share/doc/zefpack -o -path ./share/doc/libzef-dev -o -path './lib*/cmake/zef' \))
+[ -z "$left" ] || bad "directories of the project left behind after uninstall: $left"
 
 [ $fail = 0 ] && echo "installed into a fresh prefix, ran the programs, uninstalled cleanly"
 exit $fail

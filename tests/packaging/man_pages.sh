@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The manual pages render without a single groff warning, through groff
 # itself and through man(1) as a user reads them, and show the version that
-# the build carries; the newest CHANGELOG entry is for that version.
+# the build carries; the newest CHANGELOG entry is for that version. The
+# library's page documents every name of the public header.
 #   man_pages.sh <source dir> <version>
 set -euo pipefail
 src=$1 version=$2
@@ -26,6 +27,34 @@ for page in zefpack zefunpack; do
 
   th=$(grep -m1 '^\.TH ' "$file")
   grep -qF "\"zefpack $version\"" <<<"$th" || bad "$page: .TH line '$th' does not show version $version"
+done
+
+# The library's page: clean, and every name of zef.h documented in it (the
+# functions, types, result values and macros; not the private members of the
+# state structures).
+page=$src/man/zef.3
+warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1) || bad "zef.3: groff exited with $?"
+[ -z "$warnings" ] || bad "zef.3: groff warnings:"$'\n'"$warnings"
+out=$(man --warnings -l "$page" 2>"$err") || bad "zef.3: man -l exited with $?"
+[ -s "$err" ] && bad "zef.3: man -l warnings:"$'\n'"$(cat "$err")"
+for section in NAME LIBRARY SYNOPSIS DESCRIPTION "RETURN VALUE" EXAMPLES "SEE ALSO"; do
+  grep -q "^$section\$" <<<"$out" || bad "zef.3: no $section section"
+done
+grep -qF "\"zefpack $version\"" <<<"$(grep -m1 '^\.TH ' "$page")" || bad "zef.3: .TH line does not show version $version"
+code=$(grep -v '^ *[/*]' "$src/include/zef.h" | sed 's|/\*.*||')
+functions=$(grep -oE '\bzef_[a-z_]+\(' <<<"$code" | tr -d '(' | sort -u)
+names=$( {
+  echo "$functions"
+  grep -oE '^\} zef_[a-z_]+;|^enum zef_[a-z_]+' <<<"$code" | grep -oE 'zef_[a-z_]+'
+  grep -oE '^ *(#define )?ZEF_[A-Z0-9_]+' <<<"$code" | grep -oE 'ZEF_[A-Z0-9_]+' | grep -vx ZEF_H
+} | sort -u)
+[ "$(wc -l <<<"$names")" -ge 30 ] || bad "found only these names in zef.h: $names"
+missing=$(while read -r name; do grep -qw -- "$name" <<<"$out" || echo "$name"; done <<<"$names")
+[ -z "$missing" ] || bad "zef.3 does not document:"$'\n'"$missing"
+# Each function has its own line in the NAME section, so that man finds it.
+name_section=$(sed -n '/^NAME$/,/^[A-Z]/p' <<<"$out")
+for name in $functions; do
+  grep -qw "$name" <<<"$name_section" || bad "zef.3: $name is not in the NAME section"
 done
 
 newest=$(grep -m1 '^## \[' "$src/CHANGELOG.md" || true)
