@@ -20,12 +20,8 @@
 //                              and the files a program opens (two)
 //   bool console_is_text       messages end in CR LF (true) or LF (false)
 //   size_t path_max            longest path the system takes, zero included
-//   bool dos_names             names follow DOS rules: "\" separates too, a
-//                              leading "\" or "/" or any ":" is absolute, the
-//                              DOS device names and "*", "?" are refused in
-//                              names taken from the data
-//   bool console_device_names  CONIN$, CONOUT$, COM0, LPT0 and COM or LPT with
-//                              a superscript digit are devices too (Windows)
+//   name_rules system_name_rules  how the system reads file names: one of
+//                              the values of name_rules.h, or a new one there
 //   bool high_controls         messages mask bytes 0x80-0x9F outside UTF-8 and
 //                              UTF-8 C1 and bidirectional controls too
 //   char end_of_input_keys[]   the keys that end input typed at a terminal

@@ -7,34 +7,39 @@
 
 namespace {
 
-bool is_separator(char c) {
-  return c == '/' || (dos_names && c == '\\');
+// Every step that depends on the rules is inlined into both entries below,
+// so that the program's own check, with its system's rules known when it is
+// compiled, keeps only the rules that system has.
+#define ALWAYS_INLINE [[gnu::always_inline]] inline
+
+ALWAYS_INLINE bool is_separator(char c, const name_rules& rules) {
+  return c == '/' || (rules.backslash_separates && c == '\\');
 }
 
 // A component that climbs: "..", and on DOS and Windows any run of two or
 // more dots and nothing else, which DOS reads as one level up per dot past
 // the first ("..." is two levels).
-bool climbs(const char* component, size_t len) {
-  if (len < 2 || (len > 2 && !dos_names)) return false;
+ALWAYS_INLINE bool climbs(const char* component, size_t len, const name_rules& rules) {
+  if (len < 2 || (len > 2 && !rules.dot_components_climb)) return false;
   for (size_t k = 0; k < len; ++k)
     if (component[k] != '.') return false;
   return true;
 }
 
 // Absolute, on a drive, or climbing out through a component of dots.
-bool leads_outside(const char* name) {
-  if (is_separator(name[0])) return true;
+ALWAYS_INLINE bool leads_outside(const char* name, const name_rules& rules) {
+  if (is_separator(name[0], rules)) return true;
   const char* component = name;
   for (const char* p = name;; ++p) {
-    if (dos_names && *p == ':') return true;
-    if (*p && !is_separator(*p)) continue;
-    if (climbs(component, size_t(p - component))) return true;
+    if (rules.drive_colons && *p == ':') return true;
+    if (*p && !is_separator(*p, rules)) continue;
+    if (climbs(component, size_t(p - component), rules)) return true;
     if (!*p) return false;
     component = p + 1;
   }
 }
 
-bool holds_control_chars(const char* name) {
+ALWAYS_INLINE bool holds_control_chars(const char* name) {
   for (const char* p = name; *p; ++p)
     if (is_control_char(*p)) return true;
   return false;
@@ -55,10 +60,10 @@ bool same_word(const char* s, size_t len, const char* word) {
 // The system opens the last component as a device when its part before the
 // first "." is a device name: CON, con.txt and SUB\CON.H all reach the
 // console.
-bool names_a_device(const char* name) {
+ALWAYS_INLINE bool names_a_device(const char* name, const name_rules& rules) {
   const char* last = name;
   for (const char* p = name; *p; ++p)
-    if (is_separator(*p)) last = p + 1;
+    if (is_separator(*p, rules)) last = p + 1;
   size_t len = 0;
   while (last[len] && last[len] != '.')
     ++len;
@@ -69,7 +74,7 @@ bool names_a_device(const char* name) {
   if (len == 4 && (same_word(last, 3, "COM") || same_word(last, 3, "LPT")) && last[3] >= '1' &&
       last[3] <= '9')
     return true;
-  if (!console_device_names) return false;
+  if (!rules.console_device_names) return false;
   // The devices the newer system adds: console input and output under their
   // own names, COM0 and LPT0, and COM and LPT with a superscript 1, 2 or 3
   // (UTF-8 C2 B9, C2 B2, C2 B3), which it takes for the digits.
@@ -87,12 +92,20 @@ bool holds_wildcards(const char* name) {
   return false;
 }
 
+ALWAYS_INLINE int check(const char* name, const name_rules& rules) {
+  if (leads_outside(name, rules)) return refuse_outside_dir;
+  if (holds_control_chars(name)) return refuse_control_chars;
+  if (rules.device_names && names_a_device(name, rules)) return refuse_device;
+  if (rules.wildcards_reserved && holds_wildcards(name)) return refuse_wildcards;
+  return 0;
+}
+
 } // namespace
 
 int check_header_name(const char* name) {
-  if (leads_outside(name)) return refuse_outside_dir;
-  if (holds_control_chars(name)) return refuse_control_chars;
-  if (dos_names && names_a_device(name)) return refuse_device;
-  if (dos_names && holds_wildcards(name)) return refuse_wildcards;
-  return 0;
+  return check(name, system_name_rules);
+}
+
+int check_header_name(const char* name, const name_rules& rules) {
+  return check(name, rules);
 }

@@ -2,10 +2,14 @@
 // the name comes from whoever wrote the section.
 #pragma once
 
+#include "name_rules.h"
+
 // 0 when the decoder may create the file, else the refusal code of
 // backend.h: a name that leads outside the current directory (absolute, a
-// drive, a ".." component, and under DOS names any component of two or
-// more dots only), holds control characters, names a device, or
-// holds wildcards. Which rules apply is the platform's (dos_names and
-// console_device_names in its platform_config.h).
+// drive, a ".." component, and where the rules say so any component of
+// two or more dots only), holds control characters, names a device, or
+// holds wildcards, as a system with these rules reads the name.
+int check_header_name(const char* name, const name_rules& rules);
+// The same with the rules of the system the program is built for
+// (system_name_rules in its platform_config.h): the decoder's own check.
 int check_header_name(const char* name);

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "name_rules.h"
+
 // One DOS read or write per 2 KiB keeps int 21h calls rare enough.
 constexpr size_t stream_buffer_size = 2048;
 // Standard input, output, error and two files.
@@ -13,12 +15,8 @@ constexpr bool console_is_text = true;
 // Longest path DOS accepts (drive, directory, name), terminating zero included.
 constexpr size_t path_max = 128;
 
-// Names on header lines follow DOS: "\" and "/" both separate components, a
-// leading separator or a ":" anywhere leads away from the current directory,
-// the names DOS opens as devices are refused, and so are "*" and "?".
-constexpr bool dos_names = true;
-// CONIN$ and CONOUT$ are devices only where the system has them as such.
-constexpr bool console_device_names = false;
+// How this system reads file names (see name_rules.h).
+constexpr name_rules system_name_rules = dos_name_rules;
 // The DOS console knows no UTF-8 and no 8-bit controls: bytes 0x80-0x9F are
 // letters of its code page (0x82 is "e" with an acute accent in the common
 // one) and are shown as they are.

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "name_rules.h"
+
 // Large buffers keep system calls rare; memory stays constant.
 constexpr size_t stream_buffer_size = size_t{1} << 17;
 // Standard input, output, error and two files.
@@ -12,10 +14,8 @@ constexpr bool console_is_text = false;
 // Longest path the system accepts, terminating zero included.
 constexpr size_t path_max = 4096;
 
-// Names on header lines: only "/" separates components, and a name that
-// starts with it is absolute. Other systems' device names mean nothing here.
-constexpr bool dos_names = false;
-constexpr bool console_device_names = false;
+// How this system reads file names (see name_rules.h).
+constexpr name_rules system_name_rules = posix_name_rules;
 // Terminals here may take bytes 0x80-0x9F and UTF-8 C1 and bidirectional
 // controls as controls: messages show them as "?".
 constexpr bool high_controls = true;

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "name_rules.h"
+
 // Large buffers keep system calls rare, as on POSIX; they live in the
 // program's zero-filled data and add nothing to the .exe.
 constexpr size_t stream_buffer_size = size_t{1} << 17;
@@ -14,12 +16,8 @@ constexpr bool console_is_text = true;
 // Longer relative and absolute paths than the system's 260 characters are
 // reached through the "\\?\" form (see wide_path.cpp).
 constexpr size_t path_max = 4096;
-// Names as the system reads them: "\" and "/" separate, a drive ":" makes a
-// name absolute, DOS device names and wildcards are no file names.
-constexpr bool dos_names = true;
-// CONIN$ and CONOUT$ name the console on Windows, as CON does; COM0, LPT0
-// and COM or LPT with a superscript 1, 2 or 3 are ports.
-constexpr bool console_device_names = true;
+// How this system reads file names (see name_rules.h).
+constexpr name_rules system_name_rules = windows_name_rules;
 // Terminals here may take bytes 0x80-0x9F and UTF-8 C1 and bidirectional
 // controls as controls: messages show them as "?".
 constexpr bool high_controls = true;

@@ -1,0 +1,91 @@
+// Every system's name rules, run on the host: what the decoder makes of a
+// name on a header line on POSIX, DOS and Windows. The emulator tables only
+// check that each program applies its own system's rules.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "backend.h"
+#include "safe_name.h"
+
+namespace {
+
+struct rules_case {
+  std::string name;
+  int posix, dos, windows; // 0: created; else the refusal
+};
+
+constexpr int ok = 0;
+constexpr int outside = refuse_outside_dir;
+constexpr int control = refuse_control_chars;
+constexpr int device = refuse_device;
+constexpr int wild = refuse_wildcards;
+
+TEST(NameRules, HeaderNamesOnEverySystem) {
+  const rules_case cases[] = {
+      // Plain names and directories below the current one.
+      {"x.bin", ok, ok, ok},
+      {"sub/x.bin", ok, ok, ok},
+      {"sub\\x.bin", ok, ok, ok},
+      {"a..b", ok, ok, ok},
+      {"..x", ok, ok, ok},
+      // Absolute names and ".." components; "\" separates only where the
+      // system says so, and a drive colon counts anywhere.
+      {"/x.bin", outside, outside, outside},
+      {"\\x.bin", ok, outside, outside},
+      {"..", outside, outside, outside},
+      {"../x", outside, outside, outside},
+      {"sub/../../x", outside, outside, outside},
+      {"..\\x", ok, outside, outside},
+      {"sub\\..", ok, outside, outside},
+      {"\\\\server\\share\\x", ok, outside, outside},
+      {"C:x.bin", ok, outside, outside},
+      {"sub/a:b", ok, outside, outside},
+      // Control characters anywhere are refused everywhere.
+      {"a\x1b[2Jb", control, control, control},
+      {"x\x7f", control, control, control},
+      // Device names: in any case, with any extension, in any directory,
+      // and only as the whole part before the first dot.
+      {"CON", ok, device, device},
+      {"con.txt", ok, device, device},
+      {"nul", ok, device, device},
+      {"Aux.c", ok, device, device},
+      {"prn", ok, device, device},
+      {"COM1", ok, device, device},
+      {"lpt9.x", ok, device, device},
+      {"CLOCK$", ok, device, device},
+      {"sub\\CON", ok, device, device},
+      {"sub/con.h", ok, device, device},
+      {"COM0", ok, ok, ok},
+      {"COM10", ok, ok, ok},
+      {"LPT", ok, ok, ok},
+      {"CONSOLE", ok, ok, ok},
+      {"x.con", ok, ok, ok},
+      {"CON\\x", ok, ok, ok},
+      // The console's own names are devices on Windows only.
+      {"CONIN$", ok, ok, device},
+      {"conout$.bin", ok, ok, device},
+      // Wildcards are no part of a name where the system reserves them.
+      {"x?.bin", ok, wild, wild},
+      {"*.bin", ok, wild, wild},
+      {"sub\\*", ok, wild, wild},
+      // The first rule that applies is the one reported.
+      {"..\\CON", ok, outside, outside},
+      {"CON\x01", control, control, control},
+  };
+  for (const rules_case& c : cases) {
+    SCOPED_TRACE("name \"" + c.name + "\"");
+    EXPECT_EQ(check_header_name(c.name.c_str(), posix_name_rules), c.posix) << "posix";
+    EXPECT_EQ(check_header_name(c.name.c_str(), dos_name_rules), c.dos) << "dos";
+    EXPECT_EQ(check_header_name(c.name.c_str(), windows_name_rules), c.windows) << "windows";
+  }
+}
+
+// Each backend's program applies the rules it names; the host's are POSIX.
+TEST(NameRules, HostAppliesPosixRules) {
+  EXPECT_EQ(check_header_name("CON", system_name_rules), ok);
+  EXPECT_EQ(check_header_name("\\x", system_name_rules), ok);
+  EXPECT_EQ(check_header_name("/x", system_name_rules), outside);
+}
+
+} // namespace
