@@ -5,11 +5,18 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all release debug check demo bench install clean
+.PHONY: all release release-all debug check demo bench install clean
 
 all: release
 
+# `make` and `make demo` build only the two programs and their manual pages
+# (the target programs of CMakeLists.txt); the tests, the fuzz targets and
+# the cross builds they run wait for `make check`, `make dos`, `make windows`.
 release:
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target programs
+
+release-all:
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
@@ -26,7 +33,7 @@ fuzz-build:
 
 check:
 	sh scripts/need-packages.sh build check windows web
-	$(MAKE) release debug fuzz-build
+	$(MAKE) release-all debug fuzz-build
 	ctest --preset release -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
 	ctest --preset fuzz -j $(JOBS)
@@ -35,7 +42,7 @@ fuzz: fuzz-build
 	sh fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
 
 # Speed and memory next to cat and base64; prints Markdown tables.
-bench: release
+bench: release-all
 	bench/run build/release
 
 demo:
@@ -91,7 +98,7 @@ install: release
 uninstall:
 	cmake -DMANIFEST=build/install_manifest.txt -P cmake/uninstall.cmake
 
-package: release
+package: release-all
 	cd build/release && cpack
 
 clean:
