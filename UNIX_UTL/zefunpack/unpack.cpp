@@ -49,7 +49,7 @@ bool unpack_input(stream* in) {
   }
 
   // The name is the sender's: nothing is created where it may not lead.
-  if (int refusal = check_header_name(dest, system_name_rules)) {
+  if (int refusal = check_header_name(dest)) {
     report_error(dest, refusal);
     return false;
   }

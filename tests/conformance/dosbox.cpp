@@ -1,0 +1,222 @@
+// The DOS target: the DOS programs under DOSBox. Its adapter: names in upper
+// case (DOS creates them so and compares without case), CR LF line ends,
+// DOS's error texts, matches in the order of the directory. Its runner
+// writes one batch file for every row and starts the emulator once; RUN.COM
+// (tests/dos/run.cpp) records each program's standard output, standard error
+// and exit status, which the DOS shell cannot.
+//
+// Drives: C: is the runner's root (programs, records, rows in C:\CASES), A:
+// a diskette image made with mtools for the rows that ask for one, B: a
+// small diskette without a free byte.
+#include <cctype>
+#include <filesystem>
+
+#include "conformance.h"
+#include "run_program.h"
+#include "text_tools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string dos_path(std::string s) {
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
+std::string shown_program(const std::string& program) {
+  return program == "zefpack" ? "C:\\ZEFPACK.COM" : "C:\\ZEFUNPAC.COM";
+}
+
+std::string case_dir(const std::string&, const row& r) {
+  return r.image ? "A:\\" + upper(r.id) : "C:\\CASES\\" + upper(r.id);
+}
+
+std::string current_drive(const row& r) {
+  return r.image ? "A:" : "C:";
+}
+
+// Runs an mtools command on image; its output goes to log.
+bool mtools(const std::string& tool, const std::string& image, std::vector<std::string> args,
+            std::string* log, std::string* out = nullptr) {
+  std::string bin = fs::path(find_in_path("mformat")).parent_path().string() + "/";
+  args.insert(args.begin(), {"MTOOLS_SKIP_CHECK=1", bin + tool, "-i", image});
+  run_result r = run_program("/usr/bin/env", args);
+  *log += r.out + r.err;
+  if (out) *out = r.out;
+  return r.status == 0;
+}
+
+// A 1.44 MB diskette with the case directories of the rows that ask for
+// one, their files carrying real DOS attributes.
+bool make_image(const std::vector<row>& rows, const std::string& root, std::string* log) {
+  std::string image = root + "/a.img";
+  if (!mtools("mformat", image, {"-C", "-f", "1440", "::"}, log)) return false;
+  for (const row& r : rows) {
+    if (!r.image) continue;
+    std::string staged = root + "/staged/" + r.id;
+    prepare_case(r, staged);
+    if (!mtools("mcopy", image, {"-s", "-Q", staged, "::/" + upper(r.id)}, log)) return false;
+    for (const std::string& f : r.hidden)
+      if (!mtools("mattrib", image, {"+h", "::/" + upper(r.id) + "/" + upper(f)}, log))
+        return false;
+    for (const std::string& f : r.read_only)
+      if (!mtools("mattrib", image, {"+r", "::/" + upper(r.id) + "/" + upper(f)}, log))
+        return false;
+  }
+  return true;
+}
+
+// A small diskette whose every byte is taken by one file.
+bool make_full_disk(const std::string& root, std::string* log) {
+  std::string image = root + "/b.img";
+  std::string listing;
+  if (!mtools("mformat", image, {"-C", "-f", "160", "::"}, log) ||
+      !mtools("mdir", image, {"::"}, log, &listing))
+    return false;
+  size_t at = listing.find("bytes free");
+  std::string digits;
+  for (size_t k = 0; k < at && at != std::string::npos; ++k)
+    if (std::isdigit(static_cast<unsigned char>(listing[k])))
+      digits += listing[k];
+    else if (listing[k] == '\n')
+      digits.clear();
+  if (digits.empty()) return false;
+  std::string fill = root + "/fill.tmp";
+  write_file(fill, std::string(std::stoul(digits), 'f'));
+  return mtools("mcopy", image, {fill, "::/FILL"}, log) &&
+         mtools("mdir", image, {"::"}, log, &listing) &&
+         listing.find(" 0 bytes free") != std::string::npos;
+}
+
+// The files of a row's case directory as DOS names them: upper case.
+// (mtools may bring a directory back from the image in either case.)
+tree dos_files(const std::string& root, const row& r) {
+  tree files;
+  for (const auto& e : fs::directory_iterator(root + "/cases"))
+    if (upper(e.path().filename().string()) == upper(r.id))
+      for (const auto& [path, bytes] : snapshot(e.path().string()))
+        files[upper(path)] = bytes;
+  return files;
+}
+
+// Runs the rows from one batch file in one start of the emulator, with the
+// image as A: (rows on it) or the full diskette as B: (the others).
+std::string run_session(const std::vector<row>& rows, const std::string& root,
+                        const std::string& dosbox, bool on_image) {
+  target self = dos_target();
+  std::string batch;
+  for (const row& r : rows) {
+    std::string run = "C:\\RUN.COM";
+    if (r.free_paragraphs) run += " /M" + std::to_string(r.free_paragraphs);
+    std::string line = run + " C:\\REC\\" + upper(r.id) + " " + shown_program(r.program);
+    for (const std::string& a : shown_args(self, root, r))
+      line += " " + a;
+    line += " < " + (r.in.empty() ? std::string("C:\\EMPTY.IN") : dos_path(r.in));
+    batch += current_drive(r) + "\r\nCD " + case_dir(root, r).substr(2) + "\r\n";
+    if (r.full_disk) batch += "B:\r\n";
+    batch += line + "\r\nC:\r\n";
+  }
+  batch += "EXIT\r\n"; // a batch started by -c never returns to DOSBox otherwise
+  write_file(root + "/TESTS.BAT", batch);
+  std::string disk = on_image ? "imgmount a " + root + "/a.img -t floppy"
+                              : "imgmount b " + root + "/b.img -t floppy";
+  // Headless, with a home of its own so that DOSBox leaves no files behind,
+  // and bounded in time: a program that waits for the keyboard would hang.
+  run_result emulator = run_program(
+      "/usr/bin/env", {"HOME=" + root, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "timeout",
+                       "-k", "5", "300", dosbox, "-conf", root + "/dosbox.conf", "-c",
+                       "mount c " + root, "-c", disk, "-c", "c:", "-c", "TESTS.BAT"});
+  if (emulator.status != 0) return "DOSBox failed:\n" + emulator.out + emulator.err;
+  return "";
+}
+
+std::string run_dos(const std::vector<row>& rows, const std::string& root,
+                    std::map<std::string, outcome>* outcomes) {
+  std::string dosbox = find_in_path("dosbox");
+  if (dosbox.empty()) return "dosbox is not installed (apt-get install dosbox)";
+  if (find_in_path("mformat").empty()) return "mtools is not installed (apt-get install mtools)";
+  for (const char* com : {"ZEFPACK.COM", "ZEFUNPAC.COM", "test/RUN.COM"})
+    fs::copy_file(fs::path(DOS_BUILD) / com, fs::path(root) / fs::path(com).filename());
+  fs::create_directories(fs::path(root) / "cases");
+  fs::create_directories(fs::path(root) / "REC");
+  // Standard input of the rows that name none: an empty file. (DOSBox's NUL
+  // device reads as endless zero bytes, not as an empty input.)
+  write_file(root + "/EMPTY.IN", "");
+  std::string log;
+  if (!make_image(rows, root, &log) || !make_full_disk(root, &log))
+    return "making the diskette images failed:\n" + log;
+
+  std::map<std::string, std::string> kept_root;
+  for (const row& r : rows) {
+    if (!r.image) prepare_case(r, root + "/cases/" + r.id);
+    if (!r.root_file.empty()) kept_root[r.id] = root_file_state(r, root);
+  }
+  write_file(root + "/dosbox.conf", "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n"
+                                    "[cpu]\ncore=dynamic\ncycles=max\n"
+                                    "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
+                                    "[autoexec]\n");
+  // DOSBox mixes up the allocation tables of two diskette images that are
+  // both written in one session: the rows on the image and the row on the
+  // full diskette run in sessions of their own.
+  for (bool on_image : {false, true}) {
+    std::vector<row> session;
+    for (const row& r : rows)
+      if (r.image == on_image) session.push_back(r);
+    if (std::string why = run_session(session, root, dosbox, on_image); !why.empty()) return why;
+  }
+
+  // The rows on the diskette image come back to the host for comparing.
+  for (const row& r : rows)
+    if (r.image) {
+      fs::create_directories(root + "/cases");
+      mtools("mcopy", root + "/a.img", {"-s", "-n", "-Q", "::/" + upper(r.id), root + "/cases/"},
+             &log);
+    }
+  for (const row& r : rows) {
+    std::string rec = root + "/REC/" + upper(r.id);
+    outcome& o = (*outcomes)[r.id];
+    std::string status = file_exists(rec + ".ST") ? read_file(rec + ".ST") : "(did not run)";
+    // RUN.COM adds a line when DOS's memory chain or the critical error
+    // vector was left broken: then the status does not parse.
+    if (status.size() >= 3 && status.size() <= 5 && status.substr(status.size() - 2) == "\r\n" &&
+        status.find_first_not_of("0123456789") == status.size() - 2)
+      o.status = std::stoi(status);
+    else
+      o.err = "RUN.COM: " + status;
+    if (file_exists(rec + ".OUT")) o.out = read_file(rec + ".OUT");
+    if (file_exists(rec + ".ERR")) o.err += read_file(rec + ".ERR");
+    o.files = dos_files(root, r);
+    if (!r.root_file.empty()) o.root_file_kept = root_file_state(r, root) == kept_root[r.id];
+  }
+  return "";
+}
+
+} // namespace
+
+target dos_target() {
+  target t;
+  t.facts = {"dos", dos_name_rules, 128};
+  // DOSBox reports a missing directory in a name written with "/", as the
+  // rows write them, as a missing file ("Path not found" with "\\"), and so
+  // a file to be made where a directory is.
+  t.error_texts = {{"not_found", "File not found"},    {"no_dir", "File not found"},
+                   {"is_dir", "Access denied"},        {"made_is_dir", "File not found"},
+                   {"too_long", "File name too long"}, {"invalid", "File not found"}};
+  t.shown_program = shown_program;
+  t.made_name = nullptr;
+  t.names_fold_case = true;
+  t.matches_sorted = false;
+  t.crlf_messages = true;
+  t.run = run_dos;
+  t.shown_dir = case_dir;
+  t.shown_drive = current_drive;
+  return t;
+}

@@ -1,0 +1,718 @@
+// The conformance rows: every case that the programs must handle alike on
+// every target, in POSIX spelling, and the one list of rows that cannot
+// apply to a target, with the reason.
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "conformance.h"
+#include "reference_section.h"
+#include "run_program.h"
+#include "safe_name.h"
+#include "text_tools.h"
+
+namespace {
+
+const std::string pack_help = "Program performs zefwrap on a file.\n"
+                              "To use type {zefpack} [infile] remotefile [zefdoc]\n"
+                              "When activated without first and third arguments uses standart "
+                              "input and output\n";
+const std::string pack_usage = "Usage: {zefpack} [infile] remotefile [zefdoc]\n";
+const std::string remote_refused =
+    "remotefile may not be empty or hold white space or control characters\n";
+const std::string unpack_help = "Program performs zefunpack on files.\n"
+                                "To use type {zefunpack} <file names>\n"
+                                "When activated without arguments uses standart input\n"
+                                "Wild card are SUPPORTED\n";
+
+std::string working(const std::string& path) {
+  return "Working with " + path + "\n";
+}
+
+// The section without its zero-count line: "end" alone ends the data.
+std::string without_zero_line(const std::string& section) {
+  return replace_all(section, "`\r\nend\r\n", "end\r\n");
+}
+
+std::vector<row> encoder_rows(const target_facts& t) {
+  std::string mixed = "a\r\nb\nc\rd\x1a"
+                      "e\x1a\r\n";
+  std::string big = random_bytes(300000, 10); // past two stream buffers everywhere
+  std::string r45 = random_bytes(45, 1), r46 = random_bytes(46, 2), r90 = random_bytes(90, 3);
+  const std::string same = ": input and output are the same file\n";
+  // Another spelling of the input in another case is the input itself
+  // where names fold case, and another file where they do not.
+  row same_case{"p_samecs", "zefpack", {"in.bin", "x", "../p_samecs/IN.BIN"}, {{"in.bin", "abc"}}};
+  if (t.rules.fold_case) {
+    same_case.status = 4;
+    same_case.err = "../p_samecs/IN.BIN" + same;
+  } else {
+    same_case.made = {{"IN.BIN", reference_section("x", "abc")}};
+  }
+  // A device as the user's own output takes the section.
+  row to_nul{"p_nul", "zefpack", {"in.bin", "x", "NUL"}, {{"in.bin", "abc"}}};
+  if (!t.rules.device_names) to_nul.made = {{"NUL", reference_section("x", "abc")}};
+  return {
+      // Sizes around a line and past the stream buffers, from a file and
+      // from standard input.
+      {"p_empty",
+       "zefpack",
+       {"x"},
+       {{"empty.bin", ""}},
+       "empty.bin",
+       0,
+       reference_section("x", "")},
+      {"p_one",
+       "zefpack",
+       {"in.bin", "one", "out.txt"},
+       {{"in.bin", "\x80"}},
+       "",
+       0,
+       "",
+       "",
+       {{"out.txt", reference_section("one", "\x80")}}},
+      {"p_45",
+       "zefpack",
+       {"in.bin", "n45", "out.txt"},
+       {{"in.bin", r45}},
+       "",
+       0,
+       "",
+       "",
+       {{"out.txt", reference_section("n45", r45)}}},
+      {"p_46", "zefpack", {"n46"}, {{"in.bin", r46}}, "in.bin", 0, reference_section("n46", r46)},
+      {"p_90",
+       "zefpack",
+       {"in.bin", "n90", "out.txt"},
+       {{"in.bin", r90}},
+       "",
+       0,
+       "",
+       "",
+       {{"out.txt", reference_section("n90", r90)}}},
+      {"p_big",
+       "zefpack",
+       {"in.bin", "big.bin", "out.txt"},
+       {{"in.bin", big}},
+       "",
+       0,
+       "",
+       "",
+       {{"out.txt", reference_section("big.bin", big)}}},
+      {"p_bigin",
+       "zefpack",
+       {"big.bin"},
+       {{"in.bin", big}},
+       "in.bin",
+       0,
+       reference_section("big.bin", big)},
+      // Ctrl-Z and CR are data to the encoder, from a file and from a
+      // redirection.
+      {"p_ctrl",
+       "zefpack",
+       {"in.bin", "t", "out.txt"},
+       {{"in.bin", mixed}},
+       "",
+       0,
+       "",
+       "",
+       {{"out.txt", reference_section("t", mixed)}}},
+      {"p_ctrlin",
+       "zefpack",
+       {"t"},
+       {{"in.bin", mixed}},
+       "in.bin",
+       0,
+       reference_section("t", mixed)},
+      // Help and version as the only argument; help also with more.
+      {"p_help", "zefpack", {"/?"}, {}, "", 0, pack_help},
+      {"p_helpl", "zefpack", {"--help"}, {}, "", 0, pack_help},
+      {"p_help3", "zefpack", {"-h", "in.bin", "out.txt"}, {{"in.bin", "abc"}}, "", 0, pack_help},
+      {"p_ver", "zefpack", {"--version"}, {}, "", 0, "zefpack 1.0.0\n"},
+      // Switches in another case are names; wrong counts of arguments.
+      {"p_upperh",
+       "zefpack",
+       {"-H"},
+       {{"in.bin", "abc"}},
+       "in.bin",
+       0,
+       reference_section("-H", "abc")},
+      {"p_usage0", "zefpack", {}, {}, "", 2, "", pack_usage},
+      {"p_usage2", "zefpack", {"-h", "x"}, {}, "", 2, "", pack_usage},
+      // Inputs and outputs that cannot be opened or made.
+      {"p_noin",
+       "zefpack",
+       {"none.bin", "x", "out.txt"},
+       {},
+       "",
+       1,
+       "",
+       "none.bin: {E:not_found}\n"},
+      {"p_nodir",
+       "zefpack",
+       {"in.bin", "x", "nodir/out.txt"},
+       {{"in.bin", "abc"}},
+       "",
+       4,
+       "",
+       "nodir/out.txt: {E:no_dir}\n"},
+      {"p_dirin",
+       "zefpack",
+       {"sub", "x", "out.txt"},
+       {{"sub/", ""}, {"out.txt", "keep"}},
+       "",
+       1,
+       "",
+       "sub: {E:is_dir}\n"},
+      // The output may not truncate the input, however it is spelled.
+      {"p_same",
+       "zefpack",
+       {"in.bin", "x", "./in.bin"},
+       {{"in.bin", "abc"}},
+       "",
+       4,
+       "",
+       "./in.bin" + same},
+      {"p_sameup",
+       "zefpack",
+       {"in.bin", "x", "../p_sameup/in.bin"},
+       {{"in.bin", "abc"}},
+       "",
+       4,
+       "",
+       "../p_sameup/in.bin" + same},
+      {"p_sameab",
+       "zefpack",
+       {"in.bin", "x", "{dir}/in.bin"},
+       {{"in.bin", "abc"}},
+       "",
+       4,
+       "",
+       "{dir}/in.bin" + same},
+      same_case,
+      to_nul,
+      // A remote name the receiver could not take is refused before anything
+      // is read or written.
+      {"p_rempty",
+       "zefpack",
+       {"in.bin", "", "out.txt"},
+       {{"in.bin", "abc"}},
+       "",
+       2,
+       "",
+       remote_refused},
+      {"p_rspace",
+       "zefpack",
+       {"in.bin", "my file", "out.txt"},
+       {{"in.bin", "abc"}},
+       "",
+       2,
+       "",
+       remote_refused},
+      {"p_rstdin", "zefpack", {""}, {{"in.bin", "abc"}}, "in.bin", 2, "", remote_refused},
+      // Names beyond ASCII: the input's, the one recorded and the output's.
+      {"p_utf8",
+       "zefpack",
+       {"grüße.bin", "Résumé€.pdf", "ausgabe ü.zef"},
+       {{"grüße.bin", "data"}},
+       "",
+       0,
+       "",
+       "",
+       {{"ausgabe ü.zef", reference_section("Résumé€.pdf", "data")}}},
+  };
+}
+
+std::vector<row> decoder_rows(const target_facts& t) {
+  std::string data = random_bytes(5000, 21);
+  std::string clean = reference_section("out.bin", data);
+  std::string zero_bytes = std::string(50, '\0') + "\x01" + std::string(44, '\0');
+  std::string zeros = reference_section("z.bin", zero_bytes);
+  std::string cut = clean.substr(0, clean.find("\r\n", 400) + 2);
+  std::string big = random_bytes(300000, 22);
+  std::string lone_data = random_bytes(100, 23);
+  std::string lone_end = without_zero_line(reference_section("le.bin", lone_data));
+  std::string ok = reference_section("ok.bin", "fine");
+  // The bytes of the lines that arrived before the cut: 45 bytes a line.
+  size_t cut_lines = 0;
+  for (size_t at = clean.find("\r\n") + 2; at < cut.size(); at = cut.find("\r\n", at) + 2)
+    ++cut_lines;
+  std::string long_name(5000, 'n');
+  // A Ctrl-Z at the start of a data line past the first thousand bytes.
+  size_t ctrl_z_at = clean.find("\r\n", 1000) + 2;
+  std::string ctrl_z = clean.substr(0, ctrl_z_at) + "\x1a" + clean.substr(ctrl_z_at);
+  size_t ctrl_z_lines = 0; // the data lines before it
+  for (size_t at = clean.find("\r\n") + 2; at < ctrl_z_at; at = clean.find("\r\n", at) + 2)
+    ++ctrl_z_lines;
+  // Case counts in matching only where names fold case.
+  row wild_case{"u_wcase", "zefunpack", {"*.ZEF"}, {{"a.zef", reference_section("a.bin", "aa")}}};
+  if (t.rules.fold_case) {
+    wild_case.out = working("a.zef");
+    wild_case.made = {{"a.bin", "aa"}};
+  } else {
+    wild_case.status = 1;
+    wild_case.err = "*.ZEF: {E:not_found}\n";
+  }
+  row too_long{"u_long",
+               "zefunpack",
+               {"in.zef"},
+               {{"in.zef", reference_section(long_name, "abc")}},
+               "",
+               4,
+               working("in.zef"),
+               long_name.substr(0, t.path_max - 1) + ": {E:too_long}\n"};
+  return {
+      // Standard input and a named file; carriage returns anywhere are
+      // dropped; sizes past the stream buffers.
+      {"u_stdin", "zefunpack", {}, {{"in.zef", clean}}, "in.zef", 0, "", "", {{"out.bin", data}}},
+      {"u_crs",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", replace_all(clean, "M", "M\r")}},
+       "",
+       0,
+       working("in.zef"),
+       "",
+       {{"out.bin", data}}},
+      {"u_big",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", reference_section("big.bin", big)}},
+       "",
+       0,
+       working("in.zef"),
+       "",
+       {{"big.bin", big}}},
+      // Ctrl-Z ends text input, from a file and from a redirection: the
+      // lines before it are decoded.
+      {"u_ctrlz",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", ctrl_z}},
+       "",
+       0,
+       working("in.zef") + "Short file\n",
+       "No end line\n",
+       {{"out.bin", data.substr(0, 45 * ctrl_z_lines)}}},
+      {"u_ctrlzp",
+       "zefunpack",
+       {},
+       {{"in.zef", ctrl_z}},
+       "in.zef",
+       0,
+       "Short file\n",
+       "No end line\n",
+       {{"out.bin", data.substr(0, 45 * ctrl_z_lines)}}},
+      // Damage in transit: LF only, blanks for zeros with trailing blanks
+      // stripped; mail header lines in front and text after.
+      {"u_lf",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", damaged(zeros)}},
+       "",
+       0,
+       working("in.zef"),
+       "",
+       {{"z.bin", zero_bytes}}},
+      {"u_mail",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", "From: a@b\r\nSubject: x\r\n\r\n" + clean + "-- \r\nsig\r\n"}},
+       "",
+       0,
+       working("in.zef"),
+       "",
+       {{"out.bin", data}}},
+      // Sections cut short, ending wrongly, or not there.
+      {"u_cut",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", cut}},
+       "",
+       0,
+       working("in.zef") + "Short file\n",
+       "No end line\n",
+       {{"out.bin", data.substr(0, 45 * cut_lines)}}},
+      {"u_trail",
+       "zefunpack",
+       {},
+       {{"in.zef", replace_all(clean, "end\r\n", "END\r\n")}},
+       "in.zef",
+       0,
+       "",
+       "No end line\n",
+       {{"out.bin", data}}},
+      {"u_none",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", "no section here\r\n"}},
+       "",
+       0,
+       working("in.zef"),
+       "No begin line\n"},
+      // The zero-count line lost in transit: "end" alone ends the data, with
+      // CR LF, with LF, and as the last line without its line feed.
+      {"u_end",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", lone_end}},
+       "",
+       0,
+       working("in.zef"),
+       "",
+       {{"le.bin", lone_data}}},
+      {"u_endlf",
+       "zefunpack",
+       {},
+       {{"in.zef", damaged(lone_end)}},
+       "in.zef",
+       0,
+       "",
+       "",
+       {{"le.bin", lone_data}}},
+      {"u_endcut",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", lone_end.substr(0, lone_end.size() - 2)}},
+       "",
+       0,
+       working("in.zef"),
+       "No end line\n",
+       {{"le.bin", lone_data}}},
+      // Wildcards: each argument keeps its own directory part; matches come
+      // in byte order of their names; directories and names that do not fit
+      // are left out.
+      {"u_wild",
+       "zefunpack",
+       {"*.zef"},
+       {{"q.zef", zeros},
+        {"p.zef", reference_section("p.bin", "ppp")},
+        {"d.zef/", ""},
+        {"e.txt", reference_section("e.bin", "no")}},
+       "",
+       0,
+       working("p.zef") + working("q.zef"),
+       "",
+       {{"p.bin", "ppp"}, {"z.bin", zero_bytes}}},
+      {"u_prefix",
+       "zefunpack",
+       {"in/*.zef", "sub/q.zef", "in/p?.zef", "{dir}/in/p1.zef", "{drive}x.zef"},
+       {{"in/p1.zef", reference_section("p1.bin", "1")},
+        {"in/p2.zef", reference_section("p2.bin", "22")},
+        {"sub/q.zef", reference_section("q.bin", "333")},
+        {"x.zef", reference_section("x.bin", "4444")}},
+       "",
+       0,
+       working("in/p1.zef") + working("in/p2.zef") + working("sub/q.zef") + working("in/p1.zef") +
+           working("in/p2.zef") + working("{dir}/in/p1.zef") + working("{drive}x.zef"),
+       "",
+       {{"p1.bin", "1"}, {"p2.bin", "22"}, {"q.bin", "333"}, {"x.bin", "4444"}}},
+      // Hidden and read-only files match, a directory does not, on a disk
+      // whose file system has those attributes.
+      [] {
+        row r{"u_attrib",
+              "zefunpack",
+              {"{dir}/in/*.zef"},
+              {{"in/a.zef", reference_section("a.bin", "a")},
+               {"in/b.zef", reference_section("b.bin", "bb")},
+               {"in/c.zef", reference_section("c.bin", "ccc")},
+               {"in/d.zef/", ""},
+               {"in/e.txt", reference_section("e.bin", "no")}},
+              "",
+              0,
+              working("{dir}/in/a.zef") + working("{dir}/in/b.zef") + working("{dir}/in/c.zef"),
+              "",
+              {{"a.bin", "a"}, {"b.bin", "bb"}, {"c.bin", "ccc"}}};
+        r.image = true;
+        r.hidden = {"in/b.zef"};
+        r.read_only = {"in/c.zef"};
+        return r;
+      }(),
+      wild_case,
+      // A name that only a short 8.3 alias would match is left out.
+      {"u_alias",
+       "zefunpack",
+       {"*.zef"},
+       {{"long name.zef1", reference_section("alias.bin", "x")},
+        {"a.zef", reference_section("a.bin", "aa")}},
+       "",
+       0,
+       working("a.zef"),
+       "",
+       {{"a.bin", "aa"}}},
+      // A header name that is not UTF-8 (Latin-1 "é"): made as it is, or
+      // read in the system's code page.
+      {"u_ansi",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", reference_section("caf\xe9.txt", "coffee")}},
+       "",
+       0,
+       working("in.zef"),
+       "",
+       {{"caf\xe9.txt", "coffee"}}},
+      // Files a wildcard run makes are no inputs of the same run, even where
+      // they match its pattern and sort after the input that made them.
+      {"u_wown",
+       "zefunpack",
+       {"*.zef"},
+       {{"a.zef", reference_section("m.zef", reference_section("loop.bin", "x"))}},
+       "",
+       0,
+       working("a.zef"),
+       "",
+       {{"m.zef", reference_section("loop.bin", "x")}}},
+      // An argument that matches nothing ends the run.
+      {"u_nomat",
+       "zefunpack",
+       {"in.zef", "none*.zef", "in.zef"},
+       {{"in.zef", clean}},
+       "",
+       1,
+       working("in.zef"),
+       "none*.zef: {E:not_found}\n",
+       {{"out.bin", data}}},
+      // Help and version only as the only argument, switches only in lower
+      // case.
+      {"u_help", "zefunpack", {"/?"}, {}, "", 0, unpack_help},
+      {"u_helpl", "zefunpack", {"--help"}, {}, "", 0, unpack_help},
+      {"u_ver", "zefunpack", {"--version"}, {}, "", 0, "zefunpack 1.0.0\n"},
+      {"u_helpar",
+       "zefunpack",
+       {"-h", "in.zef"},
+       {{"in.zef", clean}},
+       "",
+       1,
+       "",
+       "-h: {E:not_found}\n"},
+      {"u_upperh", "zefunpack", {"-H"}, {}, "", 1, "", "-H: {E:not_found}\n"},
+      // Outputs that cannot be made: a missing directory, a directory, the
+      // input itself. A file not made gives status 4 even when a later input
+      // decodes.
+      {"u_nodir",
+       "zefunpack",
+       {"nodir.zef", "ok.zef"},
+       {{"nodir.zef", reference_section("nodir/x.bin", "abc")}, {"ok.zef", ok}},
+       "",
+       4,
+       working("nodir.zef") + working("ok.zef"),
+       "nodir/x.bin: {E:no_dir}\n",
+       {{"ok.bin", "fine"}}},
+      {"u_dir",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", reference_section("sub", "abc")}, {"sub/", ""}},
+       "",
+       4,
+       working("in.zef"),
+       "sub: {E:made_is_dir}\n"},
+      {"u_same",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", reference_section("in.zef", "abc")}},
+       "",
+       4,
+       working("in.zef"),
+       "in.zef: input and output are the same file\n"},
+      too_long,
+      // Standard input is the file its header names: refused, left as it
+      // was. Another file of the same size but written at another time is
+      // not the input: it is replaced.
+      {"u_samein",
+       "zefunpack",
+       {},
+       {{"in.zef", reference_section("in.zef", data)}},
+       "in.zef",
+       4,
+       "",
+       "in.zef: input and output are the same file\n"},
+      {"u_older",
+       "zefunpack",
+       {},
+       {{"in.zef", reference_section("old.bin", data)},
+        {"old.bin", std::string(reference_section("old.bin", data).size(), 'o')}},
+       "in.zef",
+       0,
+       "",
+       "",
+       {{"old.bin", data}},
+       "old.bin"},
+      // Control characters in a header name or an argument are shown as "?".
+      {"u_ctrl",
+       "zefunpack",
+       {"in.zef", "ok.zef"},
+       {{"in.zef", reference_section("a\x1b[2Jb.bin", "lost")}, {"ok.zef", ok}},
+       "",
+       4,
+       working("in.zef") + working("ok.zef"),
+       "a?[2Jb.bin: Name holds control characters\n",
+       {{"ok.bin", "fine"}}},
+      {"u_argesc", "zefunpack", {"x\x1b.zef"}, {}, "", 1, "", "x?.zef: {E:invalid}\n"},
+      // A header name beyond ASCII, in a directory beyond ASCII.
+      {"u_utf8",
+       "zefunpack",
+       {"grüße/*.zef"},
+       {{"grüße/brief.zef", reference_section("résumé€.pdf", "CV")}},
+       "",
+       0,
+       working("grüße/brief.zef"),
+       "",
+       {{"résumé€.pdf", "CV"}}},
+      // Paths longer than 260 characters are reached all the same.
+      {"u_deep",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", reference_section(std::string(150, 'd') + "/" + std::string(150, 'e') + "/" +
+                                         std::string(100, 'f') + ".bin",
+                                     "deep")},
+        {std::string(150, 'd') + "/" + std::string(150, 'e') + "/", ""}},
+       "",
+       0,
+       working("in.zef"),
+       "",
+       {{std::string(150, 'd') + "/" + std::string(150, 'e') + "/" + std::string(100, 'f') + ".bin",
+         "deep"}}},
+  };
+}
+
+// Header names that some system reads as leading outside the current
+// directory, as a device, or as no name at all: one row for each rule, so
+// that each target shows it applies its own rules (the rules themselves are
+// a unit table on the host). Each refused input is followed by one that
+// decodes, to show the run goes on.
+std::vector<row> name_rows(const target_facts& t) {
+  struct {
+    std::string id, header, root_file;
+  } names[] = {
+      {"n_root", "/zefroot.bin", "zefroot.bin"},
+      {"n_broot", "\\zefbroot.bin", "zefbroot.bin"},
+      {"n_self", "\\ZEFUNPAC.COM", "ZEFUNPAC.COM"},
+      {"n_drive", "C:x.bin", ""},
+      {"n_up", "../x.bin", ""},
+      {"n_bup", "sub\\..\\..\\x.bin", ""},
+      {"n_con", "con.txt", ""},
+      {"n_subcon", "sub\\CON", ""},
+      {"n_conout", "CONOUT$", ""},
+      {"n_wild", "x?.bin", ""},
+  };
+  std::vector<row> rows;
+  for (const auto& n : names) {
+    row r{n.id,
+          "zefunpack",
+          {"bad.zef", "ok.zef"},
+          {{"bad.zef", reference_section(n.header, "lost")},
+           {"ok.zef", reference_section("ok.bin", "fine")},
+           {"sub/", ""}}};
+    r.out = working("bad.zef") + working("ok.zef");
+    r.made = {{"ok.bin", "fine"}};
+    r.root_file = n.root_file;
+    switch (check_header_name(n.header.c_str(), t.rules)) {
+    case 0:
+      r.made[n.header] = "lost";
+      break;
+    case refuse_outside_dir:
+      r.status = 4;
+      r.err = n.header + ": Name leads outside the current directory\n";
+      break;
+    case refuse_device:
+      r.status = 4;
+      r.err = n.header + ": Name of a device\n";
+      break;
+    case refuse_wildcards:
+      r.status = 4;
+      r.err = n.header + ": Name holds wildcards\n";
+      break;
+    default:
+      r.status = -1; // a rule this table does not expect: the row fails
+    }
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+// What only DOS has: devices that a driver adds, a memory block of a given
+// size, a full diskette.
+std::vector<row> dos_rows() {
+  std::string data = random_bytes(3000, 31);
+  std::string out_bin = reference_section("out.bin", data);
+  // Escape sequences that would clear the screen if they reached it.
+  std::string to_screen = "\x1b[2J\x1b[1;1HC:\\>" + data;
+  row device{"d_emm",
+             "zefunpack",
+             {"in.zef"},
+             {{"in.zef", reference_section("EMMXXXX0", to_screen)}},
+             "",
+             4,
+             working("in.zef"),
+             "EMMXXXX0: Name of a device\n"};
+  // Too little memory: refused before anything is touched, and the batch
+  // goes on with DOS's memory chain whole. With the memory README states,
+  // the decoder works.
+  row unpack_low{"d_memlow", "zefunpack", {}, {{"in.zef", out_bin}},
+                 "in.zef",   255,         "", "Not enough memory\n"};
+  unpack_low.free_paragraphs = 1024;
+  row pack_low{"d_pklow", "zefpack", {"x"}, {{"in.bin", data}},
+               "in.bin",  255,       "",    "Not enough memory\n"};
+  pack_low.free_paragraphs = 1024;
+  row unpack_enough{"d_mem26", "zefunpack", {}, {{"in.zef", out_bin}}, "in.zef",
+                    0,         "",          "", {{"out.bin", data}}};
+  unpack_enough.free_paragraphs = 26 * 64;
+  // A full disk: the first write fails and says so.
+  row full{"d_full", "zefunpack", {"{dir}/in.zef"},        {{"in.zef", out_bin}},
+           "",       4,           working("{dir}/in.zef"), "out.bin: Insufficient disk space\n"};
+  full.full_disk = true;
+  return {device, unpack_low, pack_low, unpack_enough, full};
+}
+
+} // namespace
+
+std::vector<row> conformance_rows(const target_facts& t) {
+  std::vector<row> rows = encoder_rows(t);
+  for (row& r : decoder_rows(t))
+    rows.push_back(r);
+  for (row& r : name_rows(t))
+    rows.push_back(r);
+  for (row& r : dos_rows())
+    rows.push_back(r);
+  return rows;
+}
+
+// The one place that says which rows cannot apply to which target, and why.
+std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string& target) {
+  static const struct {
+    const char *target, *id, *why;
+  } skips[] = {
+      {"dos", "p_rempty", "the DOS command line has no quoting: an empty argument cannot be typed"},
+      {"dos", "p_rspace", "the DOS command line has no quoting: a blank always splits arguments"},
+      {"dos", "p_rstdin", "the DOS command line has no quoting: an empty argument cannot be typed"},
+      {"dos", "p_utf8", "DOS names are eight plus three characters of one code page"},
+      {"dos", "u_utf8", "DOS names are eight plus three characters of one code page"},
+      {"dos", "u_deep", "DOS paths end at 127 characters"},
+      {"dos", "u_alias", "DOS names are eight plus three characters: there is no long name"},
+      {"dos", "u_ansi", "DOS names are eight plus three characters of one code page"},
+      {"dos", "u_argesc", "DOS splits no control characters into arguments"},
+      {"native", "d_emm", "EMMXXXX0 is a device only where a DOS driver adds it"},
+      {"windows", "d_emm", "EMMXXXX0 is a device only where a DOS driver adds it"},
+      {"native", "d_memlow", "only DOS gives a program a memory block of a set size"},
+      {"windows", "d_memlow", "only DOS gives a program a memory block of a set size"},
+      {"native", "d_pklow", "only DOS gives a program a memory block of a set size"},
+      {"windows", "d_pklow", "only DOS gives a program a memory block of a set size"},
+      {"native", "d_mem26", "only DOS gives a program a memory block of a set size"},
+      {"windows", "d_mem26", "only DOS gives a program a memory block of a set size"},
+      {"native", "d_full",
+       "a full disk is a diskette image under DOSBox; the end-to-end tests fill files on POSIX"},
+      {"windows", "d_full", "wine has no full drive to offer"},
+      {"windows", "u_samein",
+       "wine gives handles made from shell redirections no identity to compare"},
+  };
+  std::vector<std::pair<std::string, std::string>> list;
+  for (const auto& s : skips)
+    if (target == s.target) list.emplace_back(s.id, s.why);
+  return list;
+}
+
+std::string not_applicable(const std::string& target, const std::string& id) {
+  for (const auto& [skipped, why] : skipped_rows(target))
+    if (skipped == id) return why;
+  return "";
+}
