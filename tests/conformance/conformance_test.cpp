@@ -19,9 +19,15 @@ namespace {
 
 std::string target_name = "native";
 
+// The targets this build runs (DOS_BUILD and WINDOWS_BUILD name the cross
+// builds; the sanitizer build has the native target only).
 target chosen_target() {
+#ifdef DOS_BUILD
   if (target_name == "dos") return dos_target();
+#endif
+#ifdef WINDOWS_BUILD
   if (target_name == "windows") return windows_target();
+#endif
   return native_target();
 }
 
