@@ -18,6 +18,7 @@ struct name_rules {
   bool wildcards_reserved;   // "*" and "?" can be in no file's name
   bool fold_case;            // names compare without regard to case
   bool dot_star_any;         // a pattern ending in ".*" matches a name without a dot
+  bool dot_end_no_extension; // a pattern ending in "." matches only names without one
 };
 
 inline constexpr name_rules posix_name_rules = {
@@ -29,6 +30,7 @@ inline constexpr name_rules posix_name_rules = {
     .wildcards_reserved = false,
     .fold_case = false,
     .dot_star_any = false,
+    .dot_end_no_extension = false,
 };
 
 inline constexpr name_rules dos_name_rules = {
@@ -40,6 +42,7 @@ inline constexpr name_rules dos_name_rules = {
     .wildcards_reserved = true,
     .fold_case = true,
     .dot_star_any = true,
+    .dot_end_no_extension = true,
 };
 
 inline constexpr name_rules windows_name_rules = {
@@ -51,4 +54,5 @@ inline constexpr name_rules windows_name_rules = {
     .wildcards_reserved = true,
     .fold_case = true,
     .dot_star_any = true,
+    .dot_end_no_extension = true,
 };

@@ -38,6 +38,7 @@ struct row {
   std::string backdated;        // this file of given is stamped a day earlier
   unsigned free_paragraphs = 0; // run with only this much memory free (DOS)
   bool full_disk = false;       // the current directory is on a full disk (DOS)
+  bool own_copy = false;        // run a copy of the program in the case directory (DOS)
   // A name at the root of the current drive that the run must leave as it
   // was (absent, or the file that is there).
   std::string root_file;
@@ -53,7 +54,8 @@ struct row {
 struct target_facts {
   std::string name; // "native", "dos", "windows"
   name_rules rules;
-  size_t path_max; // longest path, terminating zero included
+  size_t path_max;    // longest path, terminating zero included
+  bool short_aliases; // files have second, 8.3 names that a header may not take
 };
 
 // What one run did, as the runner saw it, already in neutral form: LF line

@@ -46,6 +46,7 @@ std::string adapt_text(const target& t, std::string text, const std::string& dir
   text = replace_all(text, "{zefunpack}", t.shown_program("zefunpack"));
   text = replace_all(text, "{dir}", dir);
   text = replace_all(text, "{drive}", drive);
+  if (t.made_name) text = t.made_name(text); // names are shown as the files are made
   if (t.crlf_messages) text = bare_lf_to_crlf(text);
   return t.names_fold_case ? upper(text) : text;
 }

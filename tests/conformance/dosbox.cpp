@@ -31,8 +31,12 @@ std::string dos_path(std::string s) {
   return s;
 }
 
+std::string dos_program(const std::string& program) {
+  return program == "zefpack" ? "ZEFPACK.COM" : "ZEFUNPAC.COM";
+}
+
 std::string shown_program(const std::string& program) {
-  return program == "zefpack" ? "C:\\ZEFPACK.COM" : "C:\\ZEFUNPAC.COM";
+  return "C:\\" + dos_program(program);
 }
 
 std::string case_dir(const std::string&, const row& r) {
@@ -116,7 +120,9 @@ std::string run_session(const std::vector<row>& rows, const std::string& root,
   for (const row& r : rows) {
     std::string run = "C:\\RUN.COM";
     if (r.free_paragraphs) run += " /M" + std::to_string(r.free_paragraphs);
-    std::string line = run + " C:\\REC\\" + upper(r.id) + " " + shown_program(r.program);
+    std::string program =
+        r.own_copy ? case_dir(root, r) + "\\" + dos_program(r.program) : shown_program(r.program);
+    std::string line = run + " C:\\REC\\" + upper(r.id) + " " + program;
     for (const std::string& a : shown_args(self, root, r))
       line += " " + a;
     line += " < " + (r.in.empty() ? std::string("C:\\EMPTY.IN") : dos_path(r.in));
@@ -157,6 +163,9 @@ std::string run_dos(const std::vector<row>& rows, const std::string& root,
   std::map<std::string, std::string> kept_root;
   for (const row& r : rows) {
     if (!r.image) prepare_case(r, root + "/cases/" + r.id);
+    if (r.own_copy)
+      fs::copy_file(fs::path(DOS_BUILD) / dos_program(r.program),
+                    fs::path(root) / "cases" / r.id / dos_program(r.program));
     if (!r.root_file.empty()) kept_root[r.id] = root_file_state(r, root);
   }
   write_file(root + "/dosbox.conf", "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n"
@@ -194,6 +203,10 @@ std::string run_dos(const std::vector<row>& rows, const std::string& root,
     if (file_exists(rec + ".OUT")) o.out = read_file(rec + ".OUT");
     if (file_exists(rec + ".ERR")) o.err += read_file(rec + ".ERR");
     o.files = dos_files(root, r);
+    // The program's own copy counts only when the run changed it.
+    if (r.own_copy && o.files[dos_program(r.program)] ==
+                          read_file(std::string(DOS_BUILD) + "/" + dos_program(r.program)))
+      o.files.erase(dos_program(r.program));
     if (!r.root_file.empty()) o.root_file_kept = root_file_state(r, root) == kept_root[r.id];
   }
   return "";
@@ -203,7 +216,7 @@ std::string run_dos(const std::vector<row>& rows, const std::string& root,
 
 target dos_target() {
   target t;
-  t.facts = {"dos", dos_name_rules, 128};
+  t.facts = {"dos", dos_name_rules, 128, false};
   // DOSBox reports a missing directory in a name written with "/", as the
   // rows write them, as a missing file ("Path not found" with "\\"), and so
   // a file to be made where a directory is.

@@ -78,7 +78,7 @@ std::string root_file_state(const row& r, const std::string& drive_root) {
 
 target native_target() {
   target t;
-  t.facts = {"native", system_name_rules, path_max};
+  t.facts = {"native", system_name_rules, path_max, false};
   t.error_texts = {{"not_found", "No such file or directory"},
                    {"no_dir", "No such file or directory"},
                    {"is_dir", "Is a directory"},

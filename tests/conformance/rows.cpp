@@ -244,6 +244,20 @@ std::vector<row> decoder_rows(const target_facts& t) {
   size_t ctrl_z_lines = 0; // the data lines before it
   for (size_t at = clean.find("\r\n") + 2; at < ctrl_z_at; at = clean.find("\r\n", at) + 2)
     ++ctrl_z_lines;
+  // A pattern ending in "." asks for names without an extension where the
+  // system's search says so; elsewhere the dot is a character like others.
+  row wild_no_ext{"u_noext",
+                  "zefunpack",
+                  {"d/*."},
+                  {{"d/noext", reference_section("noext.bin", "n")},
+                   {"d/a.zef", reference_section("a.bin", "a")}}};
+  if (t.rules.dot_end_no_extension) {
+    wild_no_ext.out = working("d/noext");
+    wild_no_ext.made = {{"noext.bin", "n"}};
+  } else {
+    wild_no_ext.status = 1;
+    wild_no_ext.err = "d/*.: {E:not_found}\n";
+  }
   // Case counts in matching only where names fold case.
   row wild_case{"u_wcase", "zefunpack", {"*.ZEF"}, {{"a.zef", reference_section("a.bin", "aa")}}};
   if (t.rules.fold_case) {
@@ -548,6 +562,48 @@ std::vector<row> decoder_rows(const target_facts& t) {
        "a?[2Jb.bin: Name holds control characters\n",
        {{"ok.bin", "fine"}}},
       {"u_argesc", "zefunpack", {"x\x1b.zef"}, {}, "", 1, "", "x?.zef: {E:invalid}\n"},
+      // A zero byte does not end a header name: refused, shown as "?".
+      {"u_nul",
+       "zefunpack",
+       {"in.zef", "ok.zef"},
+       {{"in.zef", reference_section(std::string(".profile\0.txt", 13), "lost")}, {"ok.zef", ok}},
+       "",
+       4,
+       working("in.zef") + working("ok.zef"),
+       ".profile?.txt: Name holds control characters\n",
+       {{"ok.bin", "fine"}}},
+      // A "begin" line cut by Ctrl-Z is no header: "notes" is not truncated.
+      {"u_cuthdr",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", "begin 644 notes\x1a.txt\r\n#86)C\r\n`\r\nend\r\n"}, {"notes", "mine"}},
+       "",
+       0,
+       working("in.zef"),
+       "No begin line\n"},
+      // C1 and bidirectional controls in a name are shown as "?" where
+      // terminals may take them for controls.
+      {"u_c1",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", reference_section("nodir/a\xc2\x9b"
+                                     "2J\xe2\x80\xae"
+                                     "b.bin",
+                                     "lost")}},
+       "",
+       4,
+       working("in.zef"),
+       "nodir/a?2J?b.bin: {E:no_dir}\n"},
+      // A name that is not UTF-8 is shown as the name the file would get.
+      {"u_ansish",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", reference_section("nodir/caf\xe9.txt", "lost")}},
+       "",
+       4,
+       working("in.zef"),
+       "nodir/caf\xe9.txt: {E:no_dir}\n"},
+      wild_no_ext,
       // A header name beyond ASCII, in a directory beyond ASCII.
       {"u_utf8",
        "zefunpack",
@@ -594,6 +650,10 @@ std::vector<row> name_rows(const target_facts& t) {
       {"n_subcon", "sub\\CON", ""},
       {"n_conout", "CONOUT$", ""},
       {"n_wild", "x?.bin", ""},
+      // A component of dots only: DOS reads "..." as two levels up.
+      {"n_dots", "...\\x.bin", ""},
+      {"n_dotsl", "sub\\....", ""},
+      {"n_dself", "sub\\....\\ZEFUNPAC.COM", ""},
   };
   std::vector<row> rows;
   for (const auto& n : names) {
@@ -627,6 +687,25 @@ std::vector<row> name_rows(const target_facts& t) {
     }
     rows.push_back(r);
   }
+  // The short alias the system gives longdatafile.bin names that file, not
+  // a new one, where the system has short aliases.
+  row alias{"n_alias",
+            "zefunpack",
+            {"bad.zef", "ok.zef"},
+            {{"bad.zef", reference_section("LONG~ZUA.BIN", "lost")},
+             {"ok.zef", reference_section("ok.bin", "fine")},
+             {"longdatafile.bin", "original"}},
+            "",
+            0,
+            working("bad.zef") + working("ok.zef"),
+            "",
+            {{"ok.bin", "fine"}, {"LONG~ZUA.BIN", "lost"}}};
+  if (t.short_aliases) {
+    alias.status = 4;
+    alias.err = "LONG~ZUA.BIN: Name of another file\n";
+    alias.made.erase("LONG~ZUA.BIN");
+  }
+  rows.push_back(alias);
   return rows;
 }
 
@@ -654,14 +733,27 @@ std::vector<row> dos_rows() {
   row pack_low{"d_pklow", "zefpack", {"x"}, {{"in.bin", data}},
                "in.bin",  255,       "",    "Not enough memory\n"};
   pack_low.free_paragraphs = 1024;
-  row unpack_enough{"d_mem26", "zefunpack", {}, {{"in.zef", out_bin}}, "in.zef",
+  row unpack_enough{"d_memok", "zefunpack", {}, {{"in.zef", out_bin}}, "in.zef",
                     0,         "",          "", {{"out.bin", data}}};
-  unpack_enough.free_paragraphs = 26 * 64;
+  unpack_enough.free_paragraphs = 27 * 64;
   // A full disk: the first write fails and says so.
   row full{"d_full", "zefunpack", {"{dir}/in.zef"},        {{"in.zef", out_bin}},
            "",       4,           working("{dir}/in.zef"), "out.bin: Insufficient disk space\n"};
   full.full_disk = true;
-  return {device, unpack_low, pack_low, unpack_enough, full};
+  // Headers that name the running decoder's own file, in the directory it
+  // was started from: every later run would execute what the data brought.
+  row self{"d_self", "zefunpack", {"a.zef", "b.zef", "c.zef"}};
+  self.status = 4;
+  self.own_copy = true;
+  const std::string headers[] = {"ZEFUNPAC.COM", "zefunpac.com", ".\\ZEFUNPAC.COM"};
+  for (size_t k = 0; k < 3; ++k) {
+    const std::string& header = headers[k];
+    std::string input = std::string(1, char('a' + k)) + ".zef";
+    self.given[input] = reference_section(header, data);
+    self.out += working(input);
+    self.err += header + ": Access denied\n";
+  }
+  return {device, unpack_low, pack_low, unpack_enough, full, self};
 }
 
 } // namespace
@@ -691,14 +783,19 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
       {"dos", "u_alias", "DOS names are eight plus three characters: there is no long name"},
       {"dos", "u_ansi", "DOS names are eight plus three characters of one code page"},
       {"dos", "u_argesc", "DOS splits no control characters into arguments"},
+      {"dos", "u_c1", "DOS names are eight plus three characters of one code page"},
+      {"dos", "u_ansish", "DOS names are eight plus three characters of one code page"},
+      {"dos", "n_alias", "DOSBox gives the host's long names short names of its own"},
       {"native", "d_emm", "EMMXXXX0 is a device only where a DOS driver adds it"},
       {"windows", "d_emm", "EMMXXXX0 is a device only where a DOS driver adds it"},
       {"native", "d_memlow", "only DOS gives a program a memory block of a set size"},
       {"windows", "d_memlow", "only DOS gives a program a memory block of a set size"},
       {"native", "d_pklow", "only DOS gives a program a memory block of a set size"},
       {"windows", "d_pklow", "only DOS gives a program a memory block of a set size"},
-      {"native", "d_mem26", "only DOS gives a program a memory block of a set size"},
-      {"windows", "d_mem26", "only DOS gives a program a memory block of a set size"},
+      {"native", "d_self", "only the DOS programs are .COM files named by a header line"},
+      {"windows", "d_self", "only the DOS programs are .COM files named by a header line"},
+      {"native", "d_memok", "only DOS gives a program a memory block of a set size"},
+      {"windows", "d_memok", "only DOS gives a program a memory block of a set size"},
       {"native", "d_full",
        "a full disk is a diskette image under DOSBox; the end-to-end tests fill files on POSIX"},
       {"windows", "d_full", "wine has no full drive to offer"},

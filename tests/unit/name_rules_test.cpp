@@ -41,6 +41,14 @@ TEST(NameRules, HeaderNamesOnEverySystem) {
       {"\\\\server\\share\\x", ok, outside, outside},
       {"C:x.bin", ok, outside, outside},
       {"sub/a:b", ok, outside, outside},
+      // A component of dots only: DOS reads each dot past the first as one
+      // more level up.
+      {"...", ok, outside, outside},
+      {"...\\x", ok, outside, outside},
+      {"sub/..../x", ok, outside, outside},
+      {".../x", ok, outside, outside},
+      {"x...", ok, ok, ok},
+      {".", ok, ok, ok},
       // Control characters anywhere are refused everywhere.
       {"a\x1b[2Jb", control, control, control},
       {"x\x7f", control, control, control},
@@ -56,15 +64,20 @@ TEST(NameRules, HeaderNamesOnEverySystem) {
       {"CLOCK$", ok, device, device},
       {"sub\\CON", ok, device, device},
       {"sub/con.h", ok, device, device},
-      {"COM0", ok, ok, ok},
       {"COM10", ok, ok, ok},
       {"LPT", ok, ok, ok},
       {"CONSOLE", ok, ok, ok},
       {"x.con", ok, ok, ok},
       {"CON\\x", ok, ok, ok},
-      // The console's own names are devices on Windows only.
+      // The console's own names, port 0 and ports with a superscript digit
+      // are devices on Windows only.
       {"CONIN$", ok, ok, device},
       {"conout$.bin", ok, ok, device},
+      {"COM0", ok, ok, device},
+      {"lpt0.txt", ok, ok, device},
+      {"COM\xc2\xb9", ok, ok, device},
+      {"lpt\xc2\xb3.x", ok, ok, device},
+      {"COM\xc2\xb4", ok, ok, ok},
       // Wildcards are no part of a name where the system reserves them.
       {"x?.bin", ok, wild, wild},
       {"*.bin", ok, wild, wild},
