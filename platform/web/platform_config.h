@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "name_rules.h"
+
 // Large buffers: each one crosses into JavaScript once, so fewer crossings
 // mean faster runs. They are zero-filled data and add nothing to the module.
 constexpr size_t stream_buffer_size = size_t{1} << 20;
@@ -14,10 +16,9 @@ constexpr bool console_is_text = false;
 // Longest name taken from a header line, terminating zero included.
 constexpr size_t path_max = 4096;
 
-// Names on header lines follow the POSIX rules: only "/" separates
-// components, and a name that starts with it is absolute.
-constexpr bool dos_names = false;
-constexpr bool console_device_names = false;
+// Names on header lines follow the POSIX rules (see name_rules.h): only "/"
+// separates components, and a name that starts with it is absolute.
+constexpr name_rules system_name_rules = posix_name_rules;
 // A page shows names in text where bidirectional controls could reorder
 // what the user reads: messages mask them, the C1 controls and bytes
 // 0x80-0x9F outside UTF-8 as "?".

@@ -36,6 +36,8 @@ struct row {
   // What a run may need beyond files; a runner that cannot provide it says
   // so in not_applicable().
   std::string backdated;        // this file of given is stamped a day earlier
+  std::string stamped_like_in;  // this file of given gets the time of the file in
+  std::string append_out;       // standard output appended to this file of given (>>)
   unsigned free_paragraphs = 0; // run with only this much memory free (DOS)
   bool full_disk = false;       // the current directory is on a full disk (DOS)
   bool own_copy = false;        // run a copy of the program in the case directory (DOS)
@@ -72,9 +74,10 @@ struct target {
   // The adapter: the target's text for a message meaning ("not_found": a
   // file to read is missing; "no_dir": a directory of a name is missing;
   // "is_dir": a file to read is a directory; "made_is_dir": a file to make
-  // is a directory; "too_long": a name is longer than a path can be;
-  // "invalid": a name the system takes for none) and how it shows the
-  // program's own path in messages.
+  // is a directory; "arg_is_dir": an argument names a directory;
+  // "too_long": a name is longer than a path can be; "invalid": a name the
+  // system takes for none) and how it shows the program's own path in
+  // messages.
   std::map<std::string, std::string> error_texts;
   std::string (*shown_program)(const std::string& program);
   // Names compare without regard to case (the files and the texts).

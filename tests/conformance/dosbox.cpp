@@ -67,7 +67,7 @@ bool make_image(const std::vector<row>& rows, const std::string& root, std::stri
     if (!r.image) continue;
     std::string staged = root + "/staged/" + r.id;
     prepare_case(r, staged);
-    if (!mtools("mcopy", image, {"-s", "-Q", staged, "::/" + upper(r.id)}, log)) return false;
+    if (!mtools("mcopy", image, {"-s", "-m", "-Q", staged, "::/" + upper(r.id)}, log)) return false;
     for (const std::string& f : r.hidden)
       if (!mtools("mattrib", image, {"+h", "::/" + upper(r.id) + "/" + upper(f)}, log))
         return false;
@@ -126,6 +126,8 @@ std::string run_session(const std::vector<row>& rows, const std::string& root,
     for (const std::string& a : shown_args(self, root, r))
       line += " " + a;
     line += " < " + (r.in.empty() ? std::string("C:\\EMPTY.IN") : dos_path(r.in));
+    // RUN.COM leaves standard output where it is when it is a file.
+    if (!r.append_out.empty()) line += " >> " + dos_path(r.append_out);
     batch += current_drive(r) + "\r\nCD " + case_dir(root, r).substr(2) + "\r\n";
     if (r.full_disk) batch += "B:\r\n";
     batch += line + "\r\nC:\r\n";
@@ -220,9 +222,10 @@ target dos_target() {
   // DOSBox reports a missing directory in a name written with "/", as the
   // rows write them, as a missing file ("Path not found" with "\\"), and so
   // a file to be made where a directory is.
-  t.error_texts = {{"not_found", "File not found"},    {"no_dir", "File not found"},
-                   {"is_dir", "Access denied"},        {"made_is_dir", "File not found"},
-                   {"too_long", "File name too long"}, {"invalid", "File not found"}};
+  t.error_texts = {{"not_found", "File not found"},  {"no_dir", "File not found"},
+                   {"is_dir", "Access denied"},      {"made_is_dir", "File not found"},
+                   {"arg_is_dir", "Is a directory"}, {"too_long", "File name too long"},
+                   {"invalid", "File not found"}};
   t.shown_program = shown_program;
   t.made_name = nullptr;
   t.names_fold_case = true;

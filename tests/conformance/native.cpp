@@ -3,6 +3,9 @@
 #include <chrono>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "conformance.h"
 #include "run_program.h"
 #include "text_tools.h"
@@ -45,14 +48,23 @@ void prepare_case(const row& r, const std::string& dir) {
     fs::path p = fs::path(dir) / r.backdated;
     fs::last_write_time(p, fs::last_write_time(p) - std::chrono::hours(24));
   }
+  if (!r.stamped_like_in.empty())
+    fs::last_write_time(fs::path(dir) / r.stamped_like_in,
+                        fs::last_write_time(fs::path(dir) / r.in));
 }
 
 outcome run_in_case_dir(const row& r, const std::string& dir, const std::string& exe,
                         const std::vector<std::string>& args) {
   run_options opt{.cwd = dir};
   opt.stdin_path = r.in.empty() ? "/dev/null" : dir + "/" + r.in;
+  int appended = -1;
+  if (!r.append_out.empty()) {
+    appended = open((dir + "/" + r.append_out).c_str(), O_WRONLY | O_APPEND);
+    opt.stdout_fd = appended;
+  }
   std::string root_before = root_file_state(r, "/");
   run_result res = run_program(exe, args, opt);
+  if (appended >= 0) close(appended);
   outcome o;
   o.status = res.status;
   o.out = res.out;
@@ -83,6 +95,7 @@ target native_target() {
                    {"no_dir", "No such file or directory"},
                    {"is_dir", "Is a directory"},
                    {"made_is_dir", "Is a directory"},
+                   {"arg_is_dir", "Is a directory"},
                    {"too_long", "File name too long"},
                    {"invalid", "No such file or directory"}};
   t.shown_program = program_path;

@@ -49,6 +49,19 @@ std::vector<row> encoder_rows(const target_facts& t) {
   } else {
     same_case.made = {{"IN.BIN", reference_section("x", "abc")}};
   }
+  auto appended = [](const std::string& id, const std::string& to, const std::string& bytes) {
+    row r{id, "zefpack", {"x"}, {{"f.bin", bytes}}, "f.bin"};
+    r.append_out = to;
+    if (to == r.in) {
+      r.status = 4;
+      r.err = "stdout: input and output are the same file\n";
+    } else {
+      r.given[to] = bytes;
+      r.stamped_like_in = to;
+      r.made[to] = bytes + reference_section("x", bytes);
+    }
+    return r;
+  };
   // A device as the user's own output takes the section.
   row to_nul{"p_nul", "zefpack", {"in.bin", "x", "NUL"}, {{"in.bin", "abc"}}};
   if (!t.rules.device_names) to_nul.made = {{"NUL", reference_section("x", "abc")}};
@@ -191,6 +204,14 @@ std::vector<row> encoder_rows(const target_facts& t) {
        "{dir}/in.bin" + same},
       same_case,
       to_nul,
+      // Standard output appended to the file on standard input would read
+      // the section back without end: refused, the file left as it was,
+      // whether the output meets the input at the end (a small file) or
+      // while reading. A copy alike in size and time is an output like any
+      // other.
+      appended("p_app1", "f.bin", random_bytes(100, 32)),
+      appended("p_app2", "f.bin", big),
+      appended("p_appoth", "g.bin", r90),
       // A remote name the receiver could not take is refused before anything
       // is read or written.
       {"p_rempty",
@@ -258,6 +279,21 @@ std::vector<row> decoder_rows(const target_facts& t) {
     wild_no_ext.status = 1;
     wild_no_ext.err = "d/*.: {E:not_found}\n";
   }
+  auto same_time = [&](bool image) {
+    std::string section = reference_section("old.bin", data);
+    row r{image ? "u_samtmi" : "u_samtm",
+          "zefunpack",
+          {},
+          {{"in.zef", section}, {"old.bin", std::string(section.size(), 'o')}},
+          "in.zef",
+          0,
+          "",
+          "",
+          {{"old.bin", data}}};
+    r.stamped_like_in = "old.bin";
+    r.image = image;
+    return r;
+  };
   // Case counts in matching only where names fold case.
   row wild_case{"u_wcase", "zefunpack", {"*.ZEF"}, {{"a.zef", reference_section("a.bin", "aa")}}};
   if (t.rules.fold_case) {
@@ -476,6 +512,15 @@ std::vector<row> decoder_rows(const target_facts& t) {
        working("a.zef"),
        "",
        {{"m.zef", reference_section("loop.bin", "x")}}},
+      // A directory named without wildcards is said to be one.
+      {"u_dirarg",
+       "zefunpack",
+       {"sub"},
+       {{"sub/in.zef", clean}},
+       "",
+       1,
+       "",
+       "sub: {E:arg_is_dir}\n"},
       // An argument that matches nothing ends the run.
       {"u_nomat",
        "zefunpack",
@@ -551,6 +596,11 @@ std::vector<row> decoder_rows(const target_facts& t) {
        "",
        {{"old.bin", data}},
        "old.bin"},
+      // Nor is another file of the same size and the same time unless its
+      // bytes are the input's too: it is replaced. In an ordinary directory
+      // and on a disk where files often carry one and the same time.
+      same_time(false),
+      same_time(true),
       // Control characters in a header name or an argument are shown as "?".
       {"u_ctrl",
        "zefunpack",
@@ -735,7 +785,7 @@ std::vector<row> dos_rows() {
   pack_low.free_paragraphs = 1024;
   row unpack_enough{"d_memok", "zefunpack", {}, {{"in.zef", out_bin}}, "in.zef",
                     0,         "",          "", {{"out.bin", data}}};
-  unpack_enough.free_paragraphs = 27 * 64;
+  unpack_enough.free_paragraphs = 28 * 64;
   // A full disk: the first write fails and says so.
   row full{"d_full", "zefunpack", {"{dir}/in.zef"},        {{"in.zef", out_bin}},
            "",       4,           working("{dir}/in.zef"), "out.bin: Insufficient disk space\n"};
@@ -799,6 +849,10 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
       {"native", "d_full",
        "a full disk is a diskette image under DOSBox; the end-to-end tests fill files on POSIX"},
       {"windows", "d_full", "wine has no full drive to offer"},
+      {"windows", "p_app1",
+       "wine gives handles made from shell redirections no identity to compare"},
+      {"windows", "p_app2",
+       "wine gives handles made from shell redirections no identity to compare"},
       {"windows", "u_samein",
        "wine gives handles made from shell redirections no identity to compare"},
   };

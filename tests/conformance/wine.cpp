@@ -115,9 +115,10 @@ std::string run_wine(const std::vector<row>& rows, const std::string& root,
 target windows_target() {
   target t;
   t.facts = {"windows", windows_name_rules, 4096, true};
-  t.error_texts = {{"not_found", "File not found."},       {"no_dir", "Path not found."},
-                   {"is_dir", "Access denied."},           {"made_is_dir", "Access denied."},
-                   {"too_long", "File name is too long."}, {"invalid", "Invalid name."}};
+  t.error_texts = {{"not_found", "File not found."}, {"no_dir", "Path not found."},
+                   {"is_dir", "Access denied."},     {"made_is_dir", "Access denied."},
+                   {"arg_is_dir", "Access denied."}, {"too_long", "File name is too long."},
+                   {"invalid", "Invalid name."}};
   t.shown_program = shown_program;
   t.names_fold_case = false;
   t.made_name = ansi_to_utf8;
