@@ -85,6 +85,8 @@ web:
 	node web/assemble.mjs build/wasm/zef.wasm build/wasm-simd/zef.wasm build/web
 
 install: release
+	@# The library for developers goes in beside the programs.
+	cmake --build --preset release -j $(JOBS) --target zef_installed
 	@# PREFIX=/usr/local by default; DESTDIR is honoured for staged installs.
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
 	cp build/release/install_manifest.txt build/install_manifest.txt
