@@ -1,18 +1,17 @@
 # Every source list, written once. The programs, the fuzz targets and every
 # backend's build take their files from here.
 
-# The shared format: mappings, header scan, the line kernels' scalar
-# reference and the dispatcher that picks a kernel set at run time. The SIMD
-# kernels of format/x86/ join them on x86-64 (CMakeLists.txt takes every file
-# of that folder).
+# The library: the section codec (encoder and decoder) on the shared format,
+# the line kernels' scalar reference and the dispatcher that picks a kernel
+# set at run time. The SIMD kernels of format/x86/ join them on x86-64
+# (CMakeLists.txt takes every file of that folder).
 set(zef_format_sources
   format/encoder.cpp
   format/decoder.cpp
-  format/header_scan.cpp
   format/lines_scalar.cpp
   format/lines_dispatch.cpp)
 
-# The buffered streams and their text rules, shared by every backend.
+# The buffered streams, shared by every backend.
 set(zef_stream_sources platform/stream.cpp)
 
 # The encoder.
@@ -21,6 +20,5 @@ set(zefpack_sources UNIX_UTL/zefpack/zefpack.cpp)
 # command line.
 set(zefunpack_input_sources
   UNIX_UTL/zefunpack/unpack.cpp
-  UNIX_UTL/zefunpack/safe_name.cpp
-  UNIX_UTL/zefunpack/decode.cpp)
+  UNIX_UTL/zefunpack/safe_name.cpp)
 set(zefunpack_sources UNIX_UTL/zefunpack/zefunpack.cpp ${zefunpack_input_sources})

@@ -12,7 +12,7 @@
 #include "zef.h"
 
 static_assert(ZEF_DECODER_LINE > decode_line_reach && sizeof(zef_decoder{}.zef_out) >= 63);
-static_assert(ZEF_DECODER_TEXT > ZEF_DECODER_LINE);
+static_assert(ZEF_DECODER_TEXT >= 2 * ZEF_DECODER_LINE);
 
 namespace {
 
@@ -91,25 +91,31 @@ void fill(zef_decoder* d, const unsigned char* in, size_t len, size_t* used) {
 
 // --- The header search.
 
-// The header's name is complete: keeps it, or ends the search when it does
-// not fit.
-void name_complete(zef_decoder* d) {
-  if (d->zef_name_len >= d->zef_name_size) {
-    if (d->zef_name_size) d->zef_name[d->zef_name_size - 1] = '\0';
-    finish(d, ZEF_NAME_TOO_LONG);
-    return;
-  }
-  d->zef_name[d->zef_name_len] = '\0';
-  d->zef_scan = scan_named;
-}
-
 void name_char(zef_decoder* d, char c) {
-  if (d->zef_name_len + 1 < d->zef_name_size) d->zef_name[d->zef_name_len] = c;
+  // A zero byte is kept as "?", the way messages show it.
+  if (d->zef_name_len + 1 < d->zef_name_size) d->zef_name[d->zef_name_len] = c ? c : '?';
+  if (!c) d->zef_name_zero = 1;
   ++d->zef_name_len;
 }
 
+// The header line has ended with its line feed: the search is over, with a
+// header or with a name that cannot be used.
+step_result header_complete(zef_decoder* d) {
+  if (d->zef_name_len >= d->zef_name_size) {
+    if (d->zef_name_size) d->zef_name[d->zef_name_size - 1] = '\0';
+    finish(d, ZEF_NAME_TOO_LONG);
+    return step_progress;
+  }
+  d->zef_name[d->zef_name_len] = '\0';
+  if (d->zef_name_zero) {
+    finish(d, ZEF_NAME_WITH_ZERO);
+    return step_progress;
+  }
+  d->zef_phase = in_data;
+  return step_header;
+}
+
 // One character of a line that may be a header, other than its line feed.
-// A zero byte ends the text the scan sees.
 void scan_char(zef_decoder* d, char c) {
   int& s = d->zef_scan;
   switch (s) {
@@ -135,14 +141,16 @@ void scan_char(zef_decoder* d, char c) {
     s = scan_before_name;
     [[fallthrough]];
   case scan_before_name:
-    if (c == '\0')
-      s = scan_skip;
-    else if (!is_white(c))
-      s = scan_name, d->zef_name_len = 0, name_char(d, c);
+    if (!is_white(c)) {
+      s = scan_name;
+      d->zef_name_len = 0;
+      d->zef_name_zero = 0;
+      name_char(d, c);
+    }
     break;
   case scan_name:
-    if (c == '\0' || is_white(c))
-      name_complete(d);
+    if (is_white(c))
+      s = scan_named;
     else
       name_char(d, c);
     break;
@@ -167,25 +175,16 @@ step_result search_step(zef_decoder* d) {
         break;
       }
       pos = size_t(static_cast<const char*>(lf) - text) + 1;
-      if (d->zef_scan == scan_named) {
-        d->zef_phase = in_data;
-        return step_header;
-      }
+      if (d->zef_scan == scan_named) return header_complete(d);
       d->zef_scan = 0;
       continue;
     }
     char c = text[pos++];
     if (c != '\n') {
       scan_char(d, c);
-      if (d->zef_phase == done) return step_progress;
       continue;
     }
-    if (d->zef_scan == scan_name) {
-      name_complete(d);
-      if (d->zef_phase == done) return step_progress;
-      d->zef_phase = in_data;
-      return step_header;
-    }
+    if (d->zef_scan == scan_name) return header_complete(d);
     d->zef_scan = 0;
   }
   return step_need_text;
@@ -285,13 +284,8 @@ step_result trailer_step(zef_decoder* d) {
 // The input has ended (or a Ctrl-Z ended it) and the text is used up.
 step_result input_ended(zef_decoder* d, sink& o) {
   switch (d->zef_phase) {
-  case searching:
-    if (d->zef_scan == scan_name) name_complete(d);
-    if (d->zef_phase == done) return step_progress;
-    if (d->zef_scan == scan_named) { // a header line without its line feed
-      d->zef_phase = in_data;
-      return step_header;
-    }
+  case searching: // a header line cut by the end is none
+    if (d->zef_name_size) d->zef_name[0] = '\0';
     finish(d, ZEF_NO_BEGIN);
     return step_progress;
   case in_data:

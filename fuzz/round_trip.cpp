@@ -1,7 +1,8 @@
-// zefpack's own main encodes the bytes; the section then meets a mix of the
-// damage mail and terminals do; the decoder's per-input path must give back
-// every byte. Or the section is cut short: then every complete data line
-// before the cut must still come back, and the loss must be reported.
+// The encoder, fed in pieces, writes the bytes as a section; the section
+// then meets a mix of the damage mail and terminals do; the decoder, fed in
+// pieces too, must give back every byte. Or the section is cut short: then
+// every complete data line before the cut must still come back, and the
+// loss must be reported.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,11 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "memory_files.h"
-#include "stream.h"
-#include "unpack.h"
-
-int zefpack_main(int argc, char** argv);
+#include "codec_runs.h"
+#include "zef.h"
 
 namespace {
 
@@ -74,47 +72,39 @@ std::string damage(const std::string& text, unsigned kinds, std::mt19937& rng) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p, size_t n) {
-  if (n < 3) return 0;
+  if (n < 4) return 0;
   unsigned kinds = p[0];
   bool cut = p[1] & 1;
   std::mt19937 rng(unsigned(p[1] | p[2] << 8));
-  std::string data(reinterpret_cast<const char*>(p + 3), n - 3);
+  size_t pattern = p[3] % 8u;
+  if (n < 4 + pattern) return 0;
+  std::string sizes(reinterpret_cast<const char*>(p + 4), pattern);
+  std::string data(reinterpret_cast<const char*>(p + 4 + pattern), n - 4 - pattern);
 
-  memfs::reset();
-  memfs::set_file("in.bin", data);
-  const char* args[] = {"zefpack", "in.bin", "out.bin", "sec.zef"};
-  check(memfs::run_main(zefpack_main, 4, args) == 0, "zefpack failed");
-  check(memfs::std_data(2).empty() && memfs::std_data(1).empty(), "zefpack said something");
-  check(memfs::open_handles() == 0, "zefpack left a file open");
-  std::string section = *memfs::find_file("sec.zef");
+  std::string section = encode_in_pieces(data, "out.bin", sizes);
+  check(section == encode_whole(data, "out.bin"), "the encoder's pieces changed the section");
 
   std::string text = cut ? section.substr(0, rng() % section.size()) : damage(section, kinds, rng);
-  memfs::set_file("sec.zef", text);
-  stream* in = open_read("sec.zef", stream_text);
-  check(unpack_input(in), "a write failure where none can happen");
-  check(close_stream(in) == 0 && memfs::open_handles() == 0, "streams not closed cleanly");
-
+  decode_run got = decode_in_pieces(text, 64, sizes);
   if (!cut) {
-    const std::string* got = memfs::find_file("out.bin");
-    check(got && *got == data, "bytes lost or changed in transit damage");
-    check(memfs::std_data(1).empty() && memfs::std_data(2).empty(),
-          "a complaint about a good section");
+    check(got.result == ZEF_COMPLETE, "a good section not complete");
+    check(got.name == "out.bin", "wrong name");
+    check(got.data == data, "bytes lost or changed in transit damage");
     return 0;
   }
-  // Cut short: a report on standard error always; the file, if its name
-  // came through whole, holds every complete line before the cut.
-  check(!memfs::std_data(2).empty(), "a cut section passed as complete");
+  // Cut short: never complete; the bytes, if the header line came through
+  // whole, hold every complete line before the cut.
+  check(got.result != ZEF_COMPLETE, "a cut section passed as complete");
   size_t header_end = section.find("\r\n");
-  // A header line without its line feed is no header: nothing is made.
+  // A header line without its line feed is no header: no name comes.
   if (text.size() < header_end + 2) return 0;
-  const std::string* got = memfs::find_file("out.bin");
-  check(got != nullptr, "no file for a complete header line");
+  check(got.name == "out.bin", "no name from a complete header line");
   size_t complete_lines = 0;
   for (size_t at = header_end + 2; (at = text.find('\n', at)) != std::string::npos; ++at)
     ++complete_lines;
   size_t owed = complete_lines * 45 < data.size() ? complete_lines * 45 : data.size();
-  check(got->size() >= owed && got->compare(0, owed, data, 0, owed) == 0,
+  check(got.data.size() >= owed && got.data.compare(0, owed, data, 0, owed) == 0,
         "bytes of complete lines lost");
-  check(got->size() <= data.size(), "more bytes than were sent");
+  check(got.data.size() <= data.size(), "more bytes than were sent");
   return 0;
 }

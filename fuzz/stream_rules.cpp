@@ -1,7 +1,6 @@
-// The stream layer against a plain model of its rules: text-mode reading
-// (every CR dropped, Ctrl-Z ends the input), read_line with its cap and the
-// skipped rest of a long line, read_bytes, read_view and read_skip, and
-// writing with LF as CR LF, write_space and write_room.
+// The stream layer against a plain model of its rules: read_view and
+// read_skip over pieces of any size, and writing with LF as CR LF,
+// write_space and write_room.
 // The input chooses the mode, the caps, the calls and the sizes of the
 // pieces that the backend hands over, then the bytes themselves.
 #include <cstdint>
@@ -20,61 +19,25 @@ void check(bool ok, const char* what) {
   std::abort();
 }
 
-std::string read_model(const std::string& raw, bool text) {
-  if (!text) return raw;
-  std::string out;
-  for (char c : raw) {
-    if (c == '\x1a') break;
-    if (c != '\r') out += c;
-  }
-  return out;
-}
-
-// Reads everything back with a mix of read_line and read_bytes calls.
-void check_reading(const std::string& data, bool text, unsigned cap, unsigned ops) {
+// Reads everything back through read_view and read_skip, taking at most
+// cap + 1 bytes of each view.
+void check_reading(const std::string& data, unsigned cap) {
   memfs::set_file("in", data);
-  stream* s = open_read("in", text ? stream_text : stream_raw);
+  stream* s = open_read("in", stream_raw);
   check(s != nullptr, "open_read failed");
-  std::string expect = read_model(data, text);
   size_t at = 0;
-  char buf[300];
-  for (unsigned turn = 0;; ++turn) {
-    unsigned op = ops >> (turn % 4 * 2) & 3;
-    if (op == 1) {
-      size_t want = cap + turn % 3;
-      size_t got = read_bytes(s, buf, want);
-      size_t owed = expect.size() - at < want ? expect.size() - at : want;
-      check(got == owed, "read_bytes count");
-      check(expect.compare(at, got, buf, got) == 0, "read_bytes bytes");
-      at += got;
-      if (got == 0 && want) break;
-    } else if (op == 2) {
-      // The buffered bytes, then a part of them marked as read.
-      size_t avail = 0;
-      const unsigned char* view = read_view(s, &avail);
-      check((avail == 0) == (at == expect.size()), "read_view empty before the end");
-      check(avail <= expect.size() - at, "read_view past the end");
-      check(expect.compare(at, avail, reinterpret_cast<const char*>(view), avail) == 0,
-            "read_view bytes");
-      size_t skip = avail < cap + 1 ? avail : cap + 1;
-      read_skip(s, skip);
-      at += skip;
-      if (avail == 0) break;
-    } else {
-      bool whole = false;
-      size_t got = read_line(s, buf, cap, &whole);
-      size_t lf = expect.find('\n', at);
-      size_t line = (lf == std::string::npos ? expect.size() : lf + 1) - at;
-      size_t keep = line < cap ? line : cap;
-      check(got == keep, "read_line count");
-      check(expect.compare(at, got, buf, got) == 0, "read_line bytes");
-      if (line) check(whole == (keep == line), "read_line whole flag");
-      at += line;
-      if (line == 0) break;
-    }
+  for (;;) {
+    size_t avail = 0;
+    const unsigned char* view = read_view(s, &avail);
+    check((avail == 0) == (at == data.size()), "read_view empty before the end");
+    check(avail <= data.size() - at, "read_view past the end");
+    check(data.compare(at, avail, reinterpret_cast<const char*>(view), avail) == 0,
+          "read_view bytes");
+    if (avail == 0) break;
+    size_t skip = avail < cap + 1 ? avail : cap + 1;
+    read_skip(s, skip);
+    at += skip;
   }
-  check(at == expect.size(), "input not read to its end");
-  check(read_bytes(s, buf, 1) == 0, "bytes after the end");
   check(read_error(s) == 0 && close_stream(s) == 0, "error on a clean input");
 }
 
@@ -132,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p, size_t n) {
   memfs::reset();
   memfs::set_read_sizes(std::string(reinterpret_cast<const char*>(p + 4), pieces));
   std::string data(reinterpret_cast<const char*>(p + 4 + pieces), n - 4 - pieces);
-  check_reading(data, flags & 1, cap, ops);
+  check_reading(data, cap);
   if (cap == 0) cap = 1; // a write of nothing would never move on
   check_writing(data, flags & 2 ? stream_text : flags & 4 ? stream_console : stream_raw, cap, ops);
   check(memfs::open_handles() == 0, "a stream left open");

@@ -1,5 +1,5 @@
-// The decoder's whole per-input path on arbitrary bytes, read through the
-// text rules in pieces of arbitrary size, against the plain model of
+// The decoder's whole per-input path on arbitrary bytes, read in pieces of
+// arbitrary size, against the plain model of
 // section_model.h: the same file, the same bytes, the same messages.
 #include <cstdint>
 #include <cstdio>
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p, size_t n) {
   memfs::set_read_sizes(std::string(reinterpret_cast<const char*>(p + 1), pieces));
   memfs::set_file("in", input);
 
-  stream* in = open_read("in", stream_text);
+  stream* in = open_read("in", stream_raw);
   check(in != nullptr, "open_read failed");
   bool made = unpack_input(in);
   check(close_stream(in) == 0, "error on reading");

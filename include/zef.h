@@ -82,12 +82,18 @@ enum zef_result {
   /* Final: the input ended inside the data lines. The bytes of the lines
    * that arrived have been delivered; the trailer is missing too. */
   ZEF_SHORT = 5,
-  /* Final: the input held no header line. */
+  /* Final: the input held no header line. The name buffer holds an empty
+   * name. */
   ZEF_NO_BEGIN = 6,
   /* Final: a header line named a file whose name does not fit the name
    * buffer. The buffer holds as much of the name as fits, zero-terminated;
    * nothing of that section is decoded. */
-  ZEF_NAME_TOO_LONG = 7
+  ZEF_NAME_TOO_LONG = 7,
+  /* Final: a header line whose name holds a zero byte, which would end the
+   * name a system sees while a reader of the text sees what follows it. The
+   * buffer holds the name with every zero byte as "?"; nothing of that
+   * section is decoded. */
+  ZEF_NAME_WITH_ZERO = 8
 };
 
 /* ------------------------------------------------------------------ */
@@ -151,8 +157,12 @@ size_t zef_encode_all(const char* name, unsigned mode, const void* in, size_t n,
  * a data line can use, and its line feed. */
 #define ZEF_DECODER_LINE 96
 /* Text taken per step. Input is copied here while carriage returns are
- * dropped, so the caller's input is never written to. */
+ * dropped, so the caller's input is never written to. A build for a small
+ * system may define it lower (at least 2 * ZEF_DECODER_LINE) for the
+ * library and all its callers alike. */
+#ifndef ZEF_DECODER_TEXT
 #define ZEF_DECODER_TEXT 2048
+#endif
 
 /* The state of one streaming decoder. Its members are private: set it up
  * with zef_decoder_init and touch it only through the functions below. */
@@ -166,6 +176,7 @@ typedef struct zef_decoder {
   int zef_result;         /* the final result, once there is one */
   int zef_line_cut;       /* the line held is longer than its room */
   int zef_ended;          /* a Ctrl-Z ended the input */
+  int zef_name_zero;      /* the name holds a zero byte */
   size_t zef_line_len;    /* characters of the current line held */
   size_t zef_out_pos;     /* decoded bytes of zef_out already delivered */
   size_t zef_out_len;     /* decoded bytes held in zef_out */
@@ -192,9 +203,10 @@ void zef_decoder_init(zef_decoder* d, char* name, size_t name_size);
  * The rules of the text: every carriage return is dropped; a Ctrl-Z byte
  * (0x1A) ends the input, as if zef_decode_end were called there; lines are
  * read whole, whatever their length. The first line that starts with
- * "begin " and goes on with an octal mode and a name, as the formatted scan
- * "begin %o %s" reads them (a zero byte ends the text the scan sees), is the
- * header; other lines before it are skipped. Data lines follow: the count
+ * "begin ", goes on with an octal mode and a name, as the formatted scan
+ * "begin %o %s" reads them (a zero byte counts as a character of the name),
+ * and ends in a line feed is the header; other lines before it are skipped,
+ * and a header line cut by the end of the input is none. Data lines follow: the count
  * character gives the bytes of the line (up to 63), positions missing from
  * a line read as blanks, empty lines are skipped. The zero-count line ends
  * the data, and the very next line must be "end". A data line that is
@@ -203,8 +215,7 @@ int zef_decode(zef_decoder* d, const void* in, size_t len, size_t* in_used, void
                size_t* out_len);
 
 /* The input has ended: decodes the last line if it had no line feed, and
- * returns ZEF_OUTPUT_FULL (call again with fresh room), ZEF_HEADER (a header
- * line without its line feed; call again) or a final result. *out_len gets
+ * returns ZEF_OUTPUT_FULL (call again with fresh room) or a final result. *out_len gets
  * the bytes written to out. After a read error, do not call this: a line
  * that the failure cut short is unknown, not blank. */
 int zef_decode_end(zef_decoder* d, void* out, size_t cap, size_t* out_len);

@@ -1,10 +1,8 @@
-// Buffered streams over a backend's handles, with the text rules applied to
-// whole buffers: a buffer is scanned once for Ctrl-Z and CR when it is filled,
-// and lines are found with memchr, so no work is done per byte per call.
+// Buffered streams over a backend's handles. Reading hands out the buffer
+// itself (read_view); writing text turns each line feed into CR LF.
 #include "stream.h"
 
 #include "backend.h"
-#include "lines.h"
 #include "names.h"
 #include "utf8.h"
 
@@ -12,7 +10,7 @@ struct stream {
   int handle;
   bool in_use;
   bool writing;
-  bool text;        // section text rules
+  bool text;        // line feeds written as CR LF
   bool flush_lines; // flush after every write that holds a line feed
   bool ended;       // the handle will give no more bytes
   int error;        // first error met, 0 if none
@@ -52,39 +50,22 @@ void note_error(stream* s, int err) {
   if (!s->error) s->error = err;
 }
 
-// Ctrl-Z ends the input; every CR is dropped. Returns the bytes kept.
-size_t apply_text_rules(stream* s, size_t n) {
-  unsigned char* b = s->buf;
-  if (const void* z = __builtin_memchr(b, 0x1A, n)) {
-    n = size_t(static_cast<const unsigned char*>(z) - b);
-    s->ended = true;
-  }
-  const void* cr = __builtin_memchr(b, '\r', n);
-  if (!cr) return n;
-  size_t from = size_t(static_cast<const unsigned char*>(cr) - b);
-  return from + drop_carriage_returns(b + from, n - from);
-}
-
 // Makes bytes available; false at the end of the input.
 bool refill(stream* s) {
   s->pos = s->len = 0;
-  while (!s->ended) {
-    size_t got = 0;
-    int err = sys_read(s->handle, s->buf, stream_buffer_size, &got);
-    if (err) {
-      s->read_err = err;
-      note_error(s, err);
-      s->ended = true;
-      break;
-    }
-    if (got == 0) {
-      s->ended = true;
-      break;
-    }
-    s->len = s->text ? apply_text_rules(s, got) : got;
-    if (s->len) return true; // a buffer of nothing but CRs reads on
+  if (s->ended) return false;
+  size_t got = 0;
+  int err = sys_read(s->handle, s->buf, stream_buffer_size, &got);
+  if (err) {
+    s->read_err = err;
+    note_error(s, err);
   }
-  return false;
+  if (err || got == 0) {
+    s->ended = true;
+    return false;
+  }
+  s->len = got;
+  return true;
 }
 
 void drain(stream* s) {
@@ -161,39 +142,6 @@ int close_stream(stream* s) {
     if (std == s) std = nullptr;
   s->in_use = false;
   return s->error;
-}
-
-size_t read_bytes(stream* s, void* dst, size_t n) {
-  unsigned char* d = static_cast<unsigned char*>(dst);
-  size_t got = 0;
-  while (got < n) {
-    if (s->pos == s->len && !refill(s)) break;
-    size_t avail = s->len - s->pos;
-    size_t take = n - got < avail ? n - got : avail;
-    __builtin_memcpy(d + got, s->buf + s->pos, take);
-    s->pos += take;
-    got += take;
-  }
-  return got;
-}
-
-size_t read_line(stream* s, char* dst, size_t cap, bool* whole) {
-  size_t copied = 0, total = 0;
-  for (;;) {
-    if (s->pos == s->len && !refill(s)) break;
-    const unsigned char* from = s->buf + s->pos;
-    size_t avail = s->len - s->pos;
-    const void* lf = __builtin_memchr(from, '\n', avail);
-    size_t take = lf ? size_t(static_cast<const unsigned char*>(lf) - from) + 1 : avail;
-    size_t keep = cap - copied < take ? cap - copied : take;
-    __builtin_memcpy(dst + copied, from, keep);
-    copied += keep;
-    total += take;
-    s->pos += take;
-    if (lf) break;
-  }
-  if (whole) *whole = copied == total;
-  return copied;
 }
 
 const unsigned char* read_view(stream* s, size_t* n) {

@@ -14,9 +14,7 @@ struct stream;
 enum stream_mode : unsigned char {
   // Bytes pass unchanged.
   stream_raw,
-  // The text rules of an encoded section, the same on every platform:
-  // written LF becomes CR LF; on reading every CR is dropped and a Ctrl-Z
-  // byte ends the input.
+  // A written line feed becomes CR LF; reading is raw.
   stream_text,
   // Messages for a person: the platform's own line ends (raw on POSIX,
   // text on DOS), flushed at the end of every write that holds a line feed.
@@ -45,20 +43,10 @@ int last_error();
 // met (reading, writing or closing), 0 if none.
 int close_stream(stream* s);
 
-// Reads up to n bytes; fewer only at the end of the input or after an error.
-size_t read_bytes(stream* s, void* dst, size_t n);
-
-// Reads the next line, up to and including its line feed (a last line may
-// have none). At most cap bytes of it are copied to dst; the rest of the line
-// is skipped, never handed out as a line of its own. Returns the number of
-// bytes copied, 0 at the end of the input; *whole (if given) tells whether the
-// copy holds the entire line.
-size_t read_line(stream* s, char* dst, size_t cap, bool* whole);
-
 // Reading without a copy: read_view returns the buffered bytes not yet read,
 // refilling the buffer first when it is empty, and their count in *n (0 at the
-// end of the input). read_skip(s, k) marks the first k of them (k at most *n)
-// as read. Text rules apply as for the other reading calls.
+// end of the input or after a read error). read_skip(s, k) marks the first k
+// of them (k at most *n) as read.
 const unsigned char* read_view(stream* s, size_t* n);
 void read_skip(stream* s, size_t k);
 
@@ -82,6 +70,8 @@ void write_commit(stream* s, size_t n);
 // Room for many lines at once: like write_space, but *room gets all the free
 // room of the buffer, at least min bytes (min at most write_space_max).
 char* write_room(stream* s, size_t min, size_t* room);
+// The room of an empty output buffer: the most write_room can give.
+constexpr size_t write_room_max = stream_buffer_size;
 
 // "path: text for err" and a line end on standard error: the system's text,
 // or for a refusal code (backend.h) its own text.

@@ -6,13 +6,15 @@
 // The header line carries remotefile, the name the receiving side creates.
 #include <cstddef>
 
+#include "exit_status.h"
 #include "help_switch.h"
-#include "lines.h"
-#include "names.h"
-#include "section.h"
 #include "stream.h"
+#include "zef.h"
 
 namespace {
+
+// The mode written on the header line.
+constexpr unsigned header_mode = 0755;
 
 void put_usage(stream* s, const char* prog) {
   put_str(s, "Usage: ");
@@ -30,42 +32,44 @@ void put_help(stream* s, const char* prog) {
              "When activated without first and third arguments uses standart input and output\n");
 }
 
-// Writes the data line for the n bytes at p (n at most 45) to f, by the same
-// rule as the kernels that encode whole blocks.
-void outdec(const unsigned char* p, size_t n, stream* f) {
-  char* line = write_space(f, full_line_chars);
-  write_commit(f, encode_line(p, n, line));
+// Encodes the n bytes at p straight into the output buffer: the complete
+// data lines they finish go out, a last partial line waits in the encoder.
+// n is at most what the buffer's room takes (see encode).
+void outdec(zef_encoder* e, const unsigned char* p, size_t n, stream* f) {
+  size_t room = 0;
+  char* dst = write_room(f, 2 * ZEF_LINE_CHARS, &room);
+  write_commit(f, zef_encode(e, p, n, dst));
 }
 
-// Encodes the full blocks that are already buffered on both sides, many lines
-// per call, straight from the input buffer into the output buffer. Returns
-// false when fewer than 45 bytes are buffered: the next block straddles two
-// reads or is the last one.
-bool encode_buffered_blocks(stream* in, stream* out) {
-  size_t avail = 0, room = 0;
-  const unsigned char* src = read_view(in, &avail);
-  if (avail < line_bytes) return false;
-  char* dst = write_room(out, full_line_chars, &room);
-  size_t blocks =
-      avail / line_bytes < room / full_line_chars ? avail / line_bytes : room / full_line_chars;
-  encode_lines(src, blocks, dst);
-  read_skip(in, blocks * line_bytes);
-  write_commit(out, blocks * full_line_chars);
-  return true;
-}
-
-// Writes one data line per block of up to 45 bytes, then the zero-count line.
-// A read error stops it before the zero-count line, so that the section
-// stays visibly incomplete.
+// Writes one data line per block of 45 bytes of the rest of in, the last
+// block shorter, then the zero-count line and the trailer. A read error
+// stops it after the bytes read so far, before the zero-count line, so that
+// the section stays visibly incomplete.
 void encode(stream* in, stream* out) {
-  unsigned char buf[line_bytes];
+  zef_encoder e;
+  zef_encoder_init(&e);
   for (;;) {
-    if (encode_buffered_blocks(in, out)) continue;
-    size_t n = read_bytes(in, buf, line_bytes);
-    if (n == 0 && read_error(in)) return;
-    outdec(buf, n, out);
-    if (n == 0 || read_error(in)) return;
+    size_t avail = 0, room = 0;
+    const unsigned char* src = read_view(in, &avail);
+    if (avail == 0) break;
+    write_room(out, 2 * ZEF_LINE_CHARS, &room);
+    // Whole lines that fit the room, one line's room kept for the bytes the
+    // encoder may hold from before.
+    size_t most = (room / ZEF_LINE_CHARS - 1) * ZEF_LINE_BYTES;
+    size_t n = avail < most ? avail : most;
+    outdec(&e, src, n, out);
+    read_skip(in, n);
   }
+  char* tail = write_space(out, ZEF_ENCODE_END_MAX);
+  write_commit(out, read_error(in) ? zef_encode_flush(&e, tail) : zef_encode_end(&e, tail));
+}
+
+// The header line, written whole into the output buffer, which is empty
+// when it starts.
+void put_header(stream* out, const char* name) {
+  size_t room = 0;
+  char* dst = write_room(out, write_space_max, &room);
+  write_commit(out, zef_encode_header(name, header_mode, dst, room));
 }
 
 void say(const char* a, const char* b) {
@@ -80,22 +84,27 @@ int main(int argc, char** argv) {
   const char* prog = argv[0] ? argv[0] : "zefpack";
   if (argc != 2 && argc != 4) {
     put_usage(std_err(), prog);
-    exit_program(2);
+    exit_program(status_usage);
   }
   if (is_help_switch(argv[1])) {
     put_help(std_out(stream_console), prog);
-    exit_checking_stdout(0);
+    exit_checking_stdout(status_ok);
   }
   if (is_version_switch(argv[1])) {
     put_str(std_out(stream_console), "zefpack " ZEF_VERSION "\n");
-    exit_checking_stdout(0);
+    exit_checking_stdout(status_ok);
   }
 
   stream *in, *out;
   const char *in_name = "stdin", *out_name = "stdout", *name = argv[argc == 4 ? 2 : 1];
-  if (!is_remote_name_ok(name)) {
+  if (!zef_name_ok(name)) {
     put_str(std_err(), "remotefile may not be empty or hold white space or control characters\n");
-    exit_program(2);
+    exit_program(status_usage);
+  }
+  // The header line goes into the output buffer whole.
+  if (zef_encode_header(name, header_mode, nullptr, 0) > write_room_max) {
+    put_str(std_err(), "remotefile is too long\n");
+    exit_program(status_usage);
   }
   if (argc == 4) {
     in_name = argv[1];
@@ -103,28 +112,28 @@ int main(int argc, char** argv) {
     in = open_read(in_name, stream_raw);
     if (!in) {
       report_error(in_name, last_error());
-      exit_program(1);
+      exit_program(status_input_error);
     }
     // Creating the output would truncate the input before it is read.
     if (same_file(in, out_name)) {
       say(out_name, ": input and output are the same file\n");
       close_stream(in);
-      exit_program(4);
+      exit_program(status_output_error);
     }
-    out = create_write_any(out_name, stream_text);
+    out = create_write_any(out_name, stream_raw);
     if (!out) {
       report_error(out_name, last_error());
       close_stream(in);
-      exit_program(4);
+      exit_program(status_output_error);
     }
   } else {
     in = std_in(stream_raw);
-    out = std_out(stream_text);
+    out = std_out(stream_raw);
     // Appending the section to the file being read would feed it back
     // into the input without end.
     if (same_regular_file(in, out)) {
       say(out_name, ": input and output are the same file\n");
-      exit_program(4);
+      exit_program(status_output_error);
     }
     // A person who typed the name of a file alone would otherwise wait in
     // silence for input they did not mean to give.
@@ -134,13 +143,9 @@ int main(int argc, char** argv) {
     }
   }
   // Once the output has failed, reading on would only waste time.
-  exit_on_write_error(out, out_name, 4);
+  exit_on_write_error(out, out_name, status_output_error);
 
-  put_str(out, header_start);
-  put_octal(out, header_mode);
-  put_str(out, " ");
-  put_str(out, name);
-  put_str(out, "\n");
+  put_header(out, name);
   // The header goes out before any input is read: an output that takes
   // nothing (a closed or full standard output) ends the run at once.
   flush_stream(out);
@@ -151,12 +156,11 @@ int main(int argc, char** argv) {
   if (read_err) {
     close_stream(out);
     report_error(in_name, read_err);
-    exit_program(1);
+    exit_program(status_input_error);
   }
-  put_str(out, trailer_line);
   if (int err = close_stream(out)) {
     report_error(out_name, err);
-    exit_program(4);
+    exit_program(status_output_error);
   }
-  exit_program(0);
+  exit_program(status_ok);
 }

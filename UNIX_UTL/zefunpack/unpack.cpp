@@ -1,52 +1,65 @@
+// Decoding one input: the section codec finds the section and decodes it;
+// this file creates the file its header names, checks the name first, and
+// turns what the codec found into the messages.
 #include "unpack.h"
 
 #include <cstddef>
 
-#include "decode.h"
-#include "header_scan.h"
 #include "safe_name.h"
-#include "section.h"
 #include "stream.h"
+#include "zef.h"
 
 namespace {
 
-bool starts_with(const char* line, size_t len, const char* prefix, size_t prefix_len) {
-  return len >= prefix_len && __builtin_memcmp(line, prefix, prefix_len) == 0;
-}
+// Reading the input failed: the caller reports it.
+constexpr int read_failed = -1;
 
 void say_error(const char* text) {
   put_str(std_err(), text);
 }
 
+// Writes the n bytes that the decoder made in f's buffer to f.
+void outdec(stream* f, size_t n) {
+  write_commit(f, n);
+}
+
+// Feeds the rest of in to the decoder, its bytes going straight into out's
+// buffer (none before the header, when out is null), until the decoder has
+// something to say other than that it wants input or room. A read error is
+// not the end of the input: the line it cut short is not decoded.
+int decode(stream* in, stream* out, zef_decoder* d) {
+  for (;;) {
+    size_t avail = 0, room = 0, used = 0, made = 0;
+    const unsigned char* text = read_view(in, &avail);
+    unsigned char* dst = nullptr;
+    if (out) dst = reinterpret_cast<unsigned char*>(write_room(out, write_space_max, &room));
+    int r;
+    if (avail)
+      r = zef_decode(d, text, avail, &used, dst, room, &made);
+    else if (read_error(in))
+      return read_failed;
+    else
+      r = zef_decode_end(d, dst, room, &made);
+    read_skip(in, used);
+    if (out) outdec(out, made);
+    if (r != ZEF_NEED_INPUT && r != ZEF_OUTPUT_FULL) return r;
+  }
+}
+
 } // namespace
 
 bool unpack_input(stream* in) {
-  // Room for a header line whose name fills dest, with a mode in front.
-  char buf[path_max + 80];
   char dest[path_max];
-  bool whole;
+  static zef_decoder d; // the programs decode one input at a time
+  zef_decoder_init(&d, dest, sizeof dest);
 
   // Header search: the first "begin " line that carries a mode and a name.
-  for (;;) {
-    size_t len = read_line(in, buf, sizeof buf, &whole);
-    if (len == 0) {
-      // A read error is no proof that there is no header: the caller
-      // reports the error instead.
-      if (!read_error(in)) say_error("No begin line\n");
-      return true;
-    }
-    if (!starts_with(buf, len, header_start, sizeof header_start - 1)) continue;
-    header_scan_result r = scan_header(buf, len, whole, dest, sizeof dest);
-    if (r == header_ok) break;
-    if (r == header_name_too_long) {
-      report_error(dest, error_name_too_long());
-      return false;
-    }
-    if (r == header_name_with_zero) {
-      report_error(dest, refuse_control_chars);
-      return false;
-    }
-  }
+  int r = decode(in, nullptr, &d);
+  if (r == ZEF_NO_BEGIN) say_error("No begin line\n");
+  if (r == ZEF_NAME_TOO_LONG) report_error(dest, error_name_too_long());
+  if (r == ZEF_NAME_WITH_ZERO) report_error(dest, refuse_control_chars);
+  if (r == ZEF_NO_BEGIN || r == read_failed) return true;
+  if (r != ZEF_HEADER) return false;
 
   // The name is the sender's: nothing is created where it may not lead.
   if (int refusal = check_header_name(dest)) {
@@ -70,13 +83,9 @@ bool unpack_input(stream* in) {
     return false;
   }
 
-  // Trailer check: the very next line must be "end", unless a lone "end"
-  // already ended the data.
-  if (!decode(in, out)) {
-    size_t len = read_line(in, buf, sizeof buf, &whole);
-    bool trailer = whole && is_trailer_line(buf, len);
-    if (!trailer && !read_error(in)) say_error("No end line\n");
-  }
+  r = decode(in, out, &d);
+  if (r == ZEF_SHORT) put_str(std_out(stream_console), "Short file\n");
+  if (r == ZEF_SHORT || r == ZEF_NO_END) say_error("No end line\n");
 
   if (int err = close_stream(out)) {
     report_error(dest, err);

@@ -8,6 +8,7 @@
 // program expands them itself with the platform's directory search.
 #include <cstddef>
 
+#include "exit_status.h"
 #include "find.h"
 #include "help_switch.h"
 #include "stream.h"
@@ -57,7 +58,7 @@ void end_input(stream* in, const char* name) {
   close_stream(in);
   if (err) {
     report_error(name, err);
-    exit_checking_stdout(1);
+    exit_checking_stdout(status_input_error);
   }
 }
 
@@ -67,17 +68,17 @@ int main(int argc, char** argv) {
   const char* prog = argv[0] ? argv[0] : "zefunpack";
   if (argc == 2 && is_help_switch(argv[1])) {
     put_help(std_out(stream_console), prog);
-    exit_checking_stdout(0);
+    exit_checking_stdout(status_ok);
   }
   if (argc == 2 && is_version_switch(argv[1])) {
     put_str(std_out(stream_console), "zefunpack " ZEF_VERSION "\n");
-    exit_checking_stdout(0);
+    exit_checking_stdout(status_ok);
   }
 
-  int status = 0;
+  int status = status_ok;
   if (argc < 2) {
-    stream* in = std_in(stream_text);
-    if (!unpack_input(in)) status = 4;
+    stream* in = std_in(stream_raw);
+    if (!unpack_input(in)) status = status_output_error;
     end_input(in, "stdin");
     exit_checking_stdout(status);
   }
@@ -93,25 +94,25 @@ int main(int argc, char** argv) {
       done = _dos_findfirst(arg, find_plain_files, &ffblk);
       if (done) {
         report_error(arg, int(done));
-        exit_checking_stdout(1);
+        exit_checking_stdout(status_input_error);
       }
       ii = dir_prefix_len(arg);
     }
     if (!build_file_name(file_name, arg, ii, ffblk.name)) {
       report_error(arg, error_name_too_long());
-      exit_checking_stdout(1);
+      exit_checking_stdout(status_input_error);
     }
     stream* out = std_out(stream_console);
     put_str(out, "Working with ");
     put_name(out, file_name);
     put_str(out, "\n");
 
-    stream* in = open_read(file_name, stream_text);
+    stream* in = open_read(file_name, stream_raw);
     if (!in) {
       report_error(file_name, last_error());
-      exit_checking_stdout(1);
+      exit_checking_stdout(status_input_error);
     }
-    if (!unpack_input(in)) status = 4;
+    if (!unpack_input(in)) status = status_output_error;
     end_input(in, file_name);
 
     done = _dos_findnext(&ffblk);

@@ -33,3 +33,7 @@ function(zef_backend_program name short_name)
             -P ${PROJECT_SOURCE_DIR}/platform/dos/make_com.cmake
     VERBATIM)
 endfunction()
+
+# The decoder takes its text in smaller pieces here: its buffer shares the
+# segment with everything else.
+set(zef_codec_definitions ZEF_DECODER_TEXT=512)

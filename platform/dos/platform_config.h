@@ -8,8 +8,11 @@
 
 // One DOS read or write per 2 KiB keeps int 21h calls rare enough.
 constexpr size_t stream_buffer_size = 2048;
-// Standard input, output, error and two files.
-constexpr int stream_slots = 5;
+// No run holds more than four streams at once: zefunpack's input, its
+// output file, standard output and error (standard input replacing the
+// input file when there is none); zefpack's input, output and standard
+// error.
+constexpr int stream_slots = 4;
 // Messages end in CR LF, as every DOS text does.
 constexpr bool console_is_text = true;
 // Longest path DOS accepts (drive, directory, name), terminating zero included.

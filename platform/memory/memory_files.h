@@ -31,8 +31,4 @@ void fail_at(const std::string& name, size_t offset, int err);
 // Handles other than 0, 1, 2 still open: a program must close what it opens.
 int open_handles();
 
-// Runs a program's main (built under another name) on the arguments; its
-// exit, which ends in sys_exit, comes back here as the returned status.
-int run_main(int (*main_fn)(int, char**), int argc, const char* const* argv);
-
 } // namespace memfs

@@ -1,7 +1,6 @@
 // The in-memory backend of memory_files.h: backend.h served from a map of
 // files, for fuzz targets and tests. Hosted C++; never part of a program.
 #include <cerrno>
-#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -31,8 +30,6 @@ std::vector<handle_state> handles(3);
 std::string read_sizes;
 size_t read_turn;
 fault planned;
-std::jmp_buf* exit_target;
-int exit_status;
 
 std::string& contents(int handle) {
   return handle < 3 ? standard[handle] : files[handles[size_t(handle)].name];
@@ -93,21 +90,6 @@ int open_handles() {
   for (size_t k = 3; k < handles.size(); ++k)
     n += handles[k].open;
   return n;
-}
-
-int run_main(int (*main_fn)(int, char**), int argc, const char* const* argv) {
-  std::vector<std::string> copies(argv, argv + argc);
-  std::vector<char*> args;
-  for (std::string& a : copies)
-    args.push_back(a.data());
-  args.push_back(nullptr);
-  std::jmp_buf target;
-  exit_target = &target;
-  // The programs hold no objects with destructors, so leaving main by a
-  // long jump skips nothing that matters.
-  if (setjmp(target) == 0) exit_status = main_fn(argc, args.data());
-  exit_target = nullptr;
-  return exit_status;
 }
 
 } // namespace memfs
@@ -190,10 +172,10 @@ bool sys_is_terminal(int) {
   return false;
 }
 
-void sys_exit(int status) {
-  if (!exit_target) std::abort();
-  exit_status = status;
-  std::longjmp(*exit_target, 1);
+// The fuzz targets call the codec and the decoder's per-input path, which
+// never end the process: an exit here is a fault.
+void sys_exit(int) {
+  std::abort();
 }
 
 int error_no_such_file() {

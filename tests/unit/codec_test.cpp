@@ -141,6 +141,7 @@ TEST(Decode, FindsTheSectionAndSaysHowItEnded) {
       {"empty input", "", ZEF_NO_BEGIN, "", ""},
       {"data cut short", "begin 644 f\n#86)C\n", ZEF_SHORT, "f", "abc"},
       {"header only", "begin 644 f\n", ZEF_SHORT, "f", ""},
+      {"header without line feed", "begin 644 f", ZEF_NO_BEGIN, "", ""},
       {"last data line without line feed", "begin 644 f\n#86)C", ZEF_SHORT, "f", "abc"},
       {"no trailer", "begin 644 f\n#86)C\n`\n", ZEF_NO_END, "f", "abc"},
       {"other trailer", "begin 644 f\n#86)C\n`\nEND\n", ZEF_NO_END, "f", "abc"},
@@ -186,8 +187,6 @@ TEST(Decode, ReadsTheHeaderAsAFormattedScanWould) {
       {"begin 755name\n", "name"}, // no blank needed after the mode
       {"begin 7558 x\n", "8"},     // the mode stops at the first non-octal digit
       {"begin 755 a\r\n", "a"},
-      {std::string("begin 755 nu\0l\n", 15), "nu"}, // a zero byte ends the text
-      {std::string("begin 755\0 x\n", 13), ""},
       {"begin 755 " + std::string(3000, ' ') + "far\n", "far"},
       {"begin here\n", ""},
       {"begin 8 x\n", ""},
@@ -204,10 +203,19 @@ TEST(Decode, ReadsTheHeaderAsAFormattedScanWould) {
     EXPECT_EQ(got.r, k.name.empty() ? ZEF_NO_BEGIN : ZEF_COMPLETE) << k.line;
     EXPECT_EQ(got.name, k.name) << k.line;
   }
-  // A header line that is the last line of the input, without a line feed.
-  decoded last = decode_all("begin 755 dir/file.bin");
-  EXPECT_EQ(last.r, ZEF_SHORT);
-  EXPECT_EQ(last.name, "dir/file.bin");
+  // A header line cut by the end of the input or a Ctrl-Z could name half
+  // a name: it is none.
+  for (std::string cut : {"begin 755 dir/file.bin", "begin 755 notes\r", "begin 755 x \x1a\n"})
+    EXPECT_EQ(decode_all(cut).r, ZEF_NO_BEGIN) << cut;
+  // A zero byte is a character of the name, which is then refused; it shows
+  // as "?".
+  for (auto [line, shown] : {std::pair{std::string("begin 755 nu\0l next\n", 20), "nu?l"},
+                             std::pair{std::string("begin 755\0 x\n", 13), "?"}}) {
+    decoded got = decode_all(line + "#86)C\n`\nend\n");
+    EXPECT_EQ(got.r, ZEF_NAME_WITH_ZERO);
+    EXPECT_EQ(got.name, shown);
+    EXPECT_EQ(got.data, "");
+  }
 
   zef_decoder d;
   char name[8];

@@ -1,0 +1,13 @@
+// The exit statuses of both programs, each with what it tells a script.
+#pragma once
+
+// Done: every section written or every input processed, or help shown.
+constexpr int status_ok = 0;
+// An input cannot be opened or read; for zefunpack also an argument that
+// matches no file. The run stops there.
+constexpr int status_input_error = 1;
+// zefpack: wrong arguments, or a remotefile that is refused.
+constexpr int status_usage = 2;
+// An output was not made or not written whole: zefpack's section, or a
+// file that zefunpack decodes.
+constexpr int status_output_error = 4;
