@@ -14,6 +14,12 @@
 static_assert(ZEF_DECODER_LINE > decode_line_reach && sizeof(zef_decoder{}.zef_out) >= 63);
 static_assert(ZEF_DECODER_TEXT >= 2 * ZEF_DECODER_LINE);
 
+#ifdef ZEF_SMALL
+constexpr bool zef_lines_one_at_a_time = true;
+#else
+constexpr bool zef_lines_one_at_a_time = false;
+#endif
+
 namespace {
 
 enum phase : int { searching, in_data, after_data, done };
@@ -77,6 +83,22 @@ void fill(zef_decoder* d, const unsigned char* in, size_t len, size_t* used) {
   if (keep && d->zef_text_pos) __builtin_memmove(d->zef_text, d->zef_text + d->zef_text_pos, keep);
   d->zef_text_pos = 0;
   size_t k = min_size(ZEF_DECODER_TEXT - keep, len - *used);
+  if (zef_lines_one_at_a_time) { // one pass, a byte at a time
+    const unsigned char* from = in + *used;
+    char* to = d->zef_text + keep;
+    size_t taken = 0;
+    while (taken < k) {
+      unsigned char c = from[taken++];
+      if (c == 0x1A) {
+        d->zef_ended = 1;
+        break;
+      }
+      if (c != '\r') *to++ = char(c);
+    }
+    *used += taken;
+    d->zef_text_len = size_t(to - d->zef_text);
+    return;
+  }
   unsigned char* piece = reinterpret_cast<unsigned char*>(d->zef_text) + keep;
   __builtin_memcpy(piece, in + *used, k);
   *used += k;
@@ -210,7 +232,9 @@ void data_line(zef_decoder* d, const char* p, size_t len, bool lf, sink& o) {
       finish(d, ZEF_NO_END);
     return;
   }
-  if (o.room >= n) {
+  // Straight into the room when it takes the line; a small build always
+  // goes through the held bytes, for one call of decode_line.
+  if (o.room >= n && !zef_lines_one_at_a_time) {
     decode_line(p, len, o.dst);
     o.dst += n;
     o.room -= n;
@@ -237,7 +261,9 @@ step_result data_step(zef_decoder* d, sink& o) {
     data_line(d, d->zef_line, d->zef_line_len, true, o);
     return step_progress;
   }
-  if (o.room >= decode_room_min) {
+  // Many lines at once through the line kernels; a build for a small system
+  // takes them one at a time below, which gives the same bytes.
+  if (!zef_lines_one_at_a_time && o.room >= decode_room_min) {
     size_t used = 0;
     size_t made =
         decode_lines(text + pos, before_trailer_line(text + pos, len - pos), o.dst, o.room, &used);
