@@ -14,10 +14,12 @@ constexpr size_t name_max = 4096;
 struct line_reader {
   std::string text;
   size_t pos = 0;
+  bool had_lf = false; // the last line read ended in a line feed
   // The next line, cut to cap; false at the end.
   bool next(size_t cap, std::string* copy, bool* whole) {
     if (pos == text.size()) return false;
     size_t lf = text.find('\n', pos);
+    had_lf = lf != std::string::npos;
     size_t len = (lf == std::string::npos ? text.size() : lf + 1) - pos;
     *copy = text.substr(pos, len < cap ? len : cap);
     *whole = copy->size() == len;
@@ -37,9 +39,10 @@ bool white(char c) {
 }
 
 // "begin", an octal mode, then the name: the run of non-white bytes after
-// it, zero bytes included. A whole line without its line feed is no header.
-header scan(const std::string& line, bool whole, std::string* name) {
-  if (whole && line.back() != '\n') return header::none;
+// it, zero bytes included. A line without its line feed, however long, is
+// no header.
+header scan(const std::string& line, bool whole, bool had_lf, std::string* name) {
+  if (!had_lf) return header::none;
   size_t at = line.find_first_not_of(" \t\n\v\f\r", 5);
   if (at == std::string::npos) return header::none;
   if (line[at] == '+' || line[at] == '-') ++at;
@@ -134,7 +137,7 @@ model_result model_unpack(const std::string& input, const std::string& input_nam
       return r;
     }
     if (line.compare(0, 6, "begin ") != 0) continue;
-    header h = scan(line, whole, &name);
+    header h = scan(line, whole, in.had_lf, &name);
     if (h == header::ok) break;
     if (h == header::too_long) {
       r.err = shown(name) + ": File name too long\n";
