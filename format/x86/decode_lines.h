@@ -18,6 +18,19 @@
 //     bytes) and returns k; otherwise returns `reach`, and the line is left
 //     to decode_line.
 //
+// A kernel may also take several full lines in one step (wide registers pay
+// for one line's checks and stores poorly), with three more members:
+//
+//   static constexpr size_t many = <lines per step>;
+//   static constexpr size_t many_text = <characters it reads from the count>;
+//   static constexpr size_t many_room = <bytes it may store>;
+//   bool full_lines(const char* chars, unsigned char* dst) const;
+//     chars: at least many_text - 1 characters after a full-line count
+//     character. When the text holds `many` full lines there (each count
+//     "M", each line feed right after its 60 data characters and none
+//     before), stores their bytes at dst and returns true; otherwise stores
+//     nothing and returns false.
+//
 // The file includes this header inside its target region. Everything here is
 // in an unnamed namespace, so each kernel file gets a copy of its own with
 // internal linkage, compiled for that file's instruction set only. As an
@@ -50,10 +63,22 @@ size_t decode_lines_with(const char* text, size_t len, unsigned char* out, size_
   while (p < end) {
     // Full lines, the usual case. The address of the next line does not
     // wait for the search for the line feed, which only has to confirm it.
-    while (size_t(end - p) > reach && room - made >= reach && *p == full_line_count &&
-           steps.full_line(p + 1, out + made)) {
-      made += line_bytes;
-      p += full_line_chars - 1;
+    for (;;) {
+      if constexpr (requires { steps.full_lines(p, out); }) {
+        if (size_t(end - p) >= Steps::many_text && room - made >= Steps::many_room &&
+            *p == full_line_count && steps.full_lines(p + 1, out + made)) {
+          made += Steps::many * line_bytes;
+          p += Steps::many * (full_line_chars - 1);
+          continue;
+        }
+      }
+      if (size_t(end - p) > reach && room - made >= reach && *p == full_line_count &&
+          steps.full_line(p + 1, out + made)) {
+        made += line_bytes;
+        p += full_line_chars - 1;
+        continue;
+      }
+      break;
     }
     if (p == end) break;
     if (*p == '\n') { // empty line

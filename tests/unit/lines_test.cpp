@@ -283,6 +283,22 @@ TEST(DecodeLines, EveryKernelMatchesTheScalarReference) {
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     texts.push_back(text.substr(0, text.size() - size_t(full) % 64));
   }
+  // Runs of full lines with one line spoiled at each place of a run: a
+  // kernel that takes several lines in one step must see every one of them.
+  std::vector<unsigned char> run = random_data(9 * line_bytes, 99);
+  std::string clean(9 * full_line_chars, '\0');
+  encode_lines_scalar(run.data(), 9, clean.data());
+  clean.erase(std::remove(clean.begin(), clean.end(), '\r'), clean.end());
+  for (size_t line = 0; line < 9; ++line)
+    for (std::string spoil : {"lf early", "char more", "count L", "count N"}) {
+      std::string text = clean;
+      size_t at = line * (full_line_chars - 1);
+      if (spoil == "lf early") text[at + 30] = '\n';
+      if (spoil == "char more") text.insert(at + 10, "!");
+      if (spoil == "count L") text[at] = 'L';
+      if (spoil == "count N") text[at] = 'N';
+      texts.push_back(text);
+    }
   for (size_t k = 1; k < count; ++k) {
     if (!kernels[k].usable()) continue;
     for (size_t t = 0; t < texts.size(); ++t)
