@@ -32,7 +32,7 @@ fuzz-build:
 	cmake --build --preset fuzz -j $(JOBS)
 
 check:
-	sh scripts/need-packages.sh build check windows web
+	sh scripts/need-packages.sh build check windows web cross
 	$(MAKE) release-all debug fuzz-build
 	ctest --preset release -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
@@ -93,15 +93,21 @@ install: release
 
 # `make uninstall` removes what the last `make install` put in place, and
 # `make package` builds the Debian packages (the programs, and the library for
-# developers) in build/release. cmake --install
+# developers) in build/release (`make package PRESET=aarch64`, or armhf,
+# s390x, riscv64: the programs' package for that processor, built with its
+# cross compiler in build/<preset>). cmake --install
 # writes its manifest into build/release, where building the package (and so
 # `make check`) writes one too: install keeps a copy of its own for uninstall.
 .PHONY: uninstall package
 uninstall:
 	cmake -DMANIFEST=build/install_manifest.txt -P cmake/uninstall.cmake
 
-package: release-all
-	cd build/release && cpack
+PRESET ?= release
+package:
+	$(if $(filter-out release,$(PRESET)),sh scripts/need-packages.sh build check cross)
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) -j $(JOBS)
+	cd build/$(PRESET) && cpack
 
 clean:
 	rm -rf build

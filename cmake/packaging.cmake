@@ -159,7 +159,12 @@ set(CPACK_STRIP_FILES ON)
 # The dependencies are computed from the programs when dpkg-dev is there;
 # the programs need the C library and nothing else.
 find_program(ZEF_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(ZEF_DPKG_SHLIBDEPS)
+if(CMAKE_CROSSCOMPILING)
+  # The package of a build for another processor (platform/posix/cross/):
+  # dpkg-shlibdeps knows the libraries of the machine's own architecture only.
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ZEF_DEB_ARCH})
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS libc6)
+elseif(ZEF_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS libc6)
@@ -168,7 +173,8 @@ include(CPack)
 
 # The packaging tests check the programs as they ship, so they run in the
 # optimised build only; the sanitizer build adds nothing to them.
-if(ZEF_TESTS AND NOT ZEF_SANITIZE)
+# A build for another processor makes its package but cannot install it.
+if(ZEF_TESTS AND NOT ZEF_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   set(zef_pkg_tests ${PROJECT_SOURCE_DIR}/tests/packaging)
   add_test(NAME man_pages
     COMMAND bash ${zef_pkg_tests}/man_pages.sh ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})

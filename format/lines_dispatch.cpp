@@ -1,21 +1,22 @@
 // Kernel choice. Every build has the scalar reference; on x86-64 the SIMD
 // sets of x86/ are built in too, and the processor is asked once, on first
 // use, which of them it runs, so that one program runs on any x86-64 and
-// uses the widest kernels it can. A WebAssembly build with SIMD has the
-// simd128 set of wasm/ (the engine that loads such a module runs it). 16-bit
-// DOS and other processors have the scalar set only.
+// uses the widest kernels it can. On ARM the NEON set of arm/ is built in:
+// always there on AArch64, asked for on 32-bit ARM. A WebAssembly build with
+// SIMD has the simd128 set of wasm/ (the engine that loads such a module runs
+// it). 16-bit DOS and other processors have the scalar set only.
 #include "lines.h"
 #include "zef.h"
 
+// The SIMD sets, in rising order of preference: the last one the processor
+// runs is chosen. A row names the set (its processor test is <name>_usable,
+// in <folder>/<name>.h) and its three kernels, each defined in a file of its
+// own in that folder. A new kernel, or a new set, is one row here.
 #if defined(__x86_64__)
 #include "x86/avx2.h"
 #include "x86/avx512.h"
 #include "x86/ssse3.h"
 
-// The SIMD sets, in rising order of preference: the last one the processor
-// runs is chosen. A row names the set (its processor test is <name>_usable,
-// in x86/<name>.h) and its three kernels, each defined in a file of its own
-// in x86/. A new kernel, or a new set, is one row here.
 // clang-format off
 #define SIMD_LINE_KERNELS(set)                                                                     \
   set(ssse3, encode_lines_ssse3, decode_lines_ssse3, drop_carriage_returns_ssse3)                  \
@@ -29,6 +30,15 @@
 #define SIMD_LINE_KERNELS(set)                                                                     \
   set(simd128, encode_lines_simd128, decode_lines_simd128, drop_carriage_returns_simd128)
 // clang-format on
+#elif defined(__aarch64__) || (defined(__arm__) && defined(__linux__))
+#include "arm/neon.h"
+
+#define SIMD_LINE_KERNELS(set)                                                                     \
+  set(neon, encode_lines_neon, decode_lines_neon, drop_carriage_returns_neon)
+#endif
+
+#if defined(SIMD_LINE_KERNELS)
+#define HAS_SIMD_SETS 1
 #else
 #define SIMD_LINE_KERNELS(set)
 #endif
@@ -87,7 +97,7 @@ const line_kernels* chosen_line_kernels() {
 
 // With the scalar set alone the calls go straight to it, so that a program
 // carries only the kernels it calls: the DOS programs count every byte.
-#if defined(__x86_64__) || defined(__wasm_simd128__)
+#if defined(HAS_SIMD_SETS)
 #define CHOSEN chosen_line_kernels()
 #else
 #define CHOSEN kernels

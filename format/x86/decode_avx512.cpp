@@ -40,10 +40,10 @@ constexpr byte_tables make_tables() {
     t.gather[b] = group_byte(b);
   for (unsigned r = 0; r + 1 < lines_per_step; ++r)
     for (unsigned j = 0; j < 64; ++j) {
-      unsigned at = 64 * r + j, line = at / line_bytes;
+      size_t at = 64 * r + j, line = at / line_bytes;
       if (line < lines_per_step)
         t.gather_two[r][j] =
-            static_cast<unsigned char>((line - r) * 64 + group_byte(at % line_bytes));
+            static_cast<unsigned char>((line - r) * 64 + group_byte(unsigned(at % line_bytes)));
     }
   return t;
 }

@@ -5,6 +5,9 @@ set(zef_backend_sources
   platform/posix/find_posix.cpp
   platform/name_list.cpp)
 set(zef_backend_hosted ON)
+# 64-bit file sizes and offsets also on 32-bit processors, where files past
+# 2 GiB could not even be opened otherwise.
+add_compile_definitions(_FILE_OFFSET_BITS=64)
 set(zef_library_type STATIC)
 # Freestanding code (programs, format/, the stream layer) may still use the
 # host's C++ headers for types such as size_t.

@@ -11,6 +11,12 @@
 #include "lines.h"
 #include "run_program.h"
 
+// Files per set of kernels; a build for another processor runs fewer, as
+// every program start under its emulator costs a tenth of a second.
+#ifndef ROUND_TRIP_FILES
+#define ROUND_TRIP_FILES 40
+#endif
+
 namespace {
 
 const std::string pack = ZEFPACK;
@@ -61,7 +67,7 @@ TEST_P(RoundTrip, RandomFilesThroughRandomDamage) {
     GTEST_SKIP() << "this processor cannot run the " << GetParam() << " kernels";
   forced_kernels forced(GetParam());
   std::mt19937 rng(20261216);
-  for (int iter = 0; iter < 40; ++iter) {
+  for (int iter = 0; iter < ROUND_TRIP_FILES; ++iter) {
     size_t size = iter < 4 ? size_t(iter) : rng() % (iter % 4 == 0 ? 400000 : 3000);
     std::string data = random_bytes(size, unsigned(rng()));
     run_result enc = run_program(pack, {"file.bin"}, {.stdin_data = data});

@@ -1,5 +1,6 @@
 #include "run_program.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -121,7 +122,21 @@ running_program* start_program(const std::string& exe, const std::vector<std::st
   std::string err_path = p->err_path = opt.stderr_path.empty() ? p->io / "stderr" : opt.stderr_path;
 
   std::vector<std::string> argv_s;
+  std::string path = exe;
+#ifdef ZEF_PROGRAM_EMULATOR
+  // A build for another processor runs its programs under that processor's
+  // emulator: its full path and arguments, separated by blanks.
+  std::string words = ZEF_PROGRAM_EMULATOR;
+  for (size_t at = 0, blank; at <= words.size(); at = blank + 1) {
+    blank = std::min(words.find(' ', at), words.size());
+    argv_s.push_back(words.substr(at, blank - at));
+  }
+  path = argv_s.front();
+  if (!opt.argv0.empty()) argv_s.insert(argv_s.end(), {"-0", opt.argv0});
+  argv_s.push_back(exe);
+#else
   argv_s.push_back(opt.argv0.empty() ? exe : opt.argv0);
+#endif
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_s)
@@ -157,7 +172,7 @@ running_program* start_program(const std::string& exe, const std::vector<std::st
       };
       if (setrlimit(RLIMIT_FSIZE, &lim) != 0 || signal(SIGXFSZ, SIG_DFL) == SIG_ERR) _exit(125);
     }
-    execve(exe.c_str(), argv.data(), envp.data());
+    execve(path.c_str(), argv.data(), envp.data());
     _exit(126);
   }
   p->pid = pid;
