@@ -31,7 +31,8 @@ inline uint8_t max_lane(uint8x16_t v) {
 #endif
 }
 
-// Byte i of the result is byte index[i] of table (every index below 16).
+// Byte i of the result is byte index[i] of table, or zero when index[i] is
+// past 15.
 inline uint8x16_t lookup16(uint8x16_t table, uint8x16_t index) {
 #if defined(__aarch64__)
   return vqtbl1q_u8(table, index);

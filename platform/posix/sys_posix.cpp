@@ -11,6 +11,10 @@
 #include "lines.h"
 #include "stream.h"
 
+// Files past 2 GiB on 32-bit processors too (backend.cmake asks for 64-bit
+// offsets): without them open and fstat fail on such files.
+static_assert(sizeof(off_t) == 8, "the POSIX backend needs 64-bit file offsets");
+
 namespace {
 
 // A program started with standard input, output or error closed would hand

@@ -10,6 +10,9 @@ if(NOT ZEF_QEMU_PATH)
                       "(Debian: qemu-user)")
 endif()
 
+# One emulator start for all unit tests.
+add_test(NAME unit_tests COMMAND unit_tests)
+
 # The programs this test starts run under the emulator too.
 target_compile_definitions(zef_test_support PRIVATE ZEF_PROGRAM_EMULATOR="${ZEF_QEMU_PATH} -L ${CMAKE_FIND_ROOT_PATH}")
 add_executable(round_trip_tests e2e/round_trip_test.cpp)
