@@ -163,7 +163,9 @@ if(CMAKE_CROSSCOMPILING)
   # The package of a build for another processor (platform/posix/cross/):
   # dpkg-shlibdeps knows the libraries of the machine's own architecture only.
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ZEF_DEB_ARCH})
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS libc6)
+  set(CPACK_ZEF_OBJDUMP ${CMAKE_OBJDUMP})
+  set(CPACK_ZEF_PROGRAMS ${PROJECT_BINARY_DIR}/zefpack ${PROJECT_BINARY_DIR}/zefunpack)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/deb_cross_depends.cmake)
 elseif(ZEF_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
