@@ -8,7 +8,7 @@
 #include "lines.h"
 #include "sixbit.h"
 
-#include "../x86/decode_lines.h"
+#include "decode_lines.h"
 
 namespace {
 
