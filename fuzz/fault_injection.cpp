@@ -3,6 +3,8 @@
 // file, a read error part way through the decoder's input. Each must be
 // reported, never taken for success, and every byte that went through before
 // the fault must be where it belongs.
+// A decoded file that a fault cut short never takes the place of the file
+// of its name, which stays as it was.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +25,9 @@ void check(bool ok, const char* what) {
   std::fprintf(stderr, "fault injection: %s\n", what);
   std::abort();
 }
+
+// What the decoded file's name held before the decoder ran.
+const std::string old_out = "the file as it was";
 
 // The section of the first n bytes of data from an encoder whose input
 // failed there: the bytes read are flushed, the section is not ended.
@@ -58,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p, size_t n) {
   } else if (kind == 1) { // the section cannot be read past offset
     if (offset >= section.size()) return 0;
     memfs::set_file("sec.zef", section);
+    memfs::set_file("out.bin", old_out);
     memfs::fail_at("sec.zef", offset, EIO);
     stream* in = open_read("sec.zef", stream_raw);
     check(unpack_input(in), "read error taken for a write error");
@@ -67,18 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p, size_t n) {
     // shape ("No begin line", "Short file", "No end line") would be guesses.
     check(memfs::std_data(1).empty() && memfs::std_data(2).empty(),
           "decoding: read error reported as a damaged section");
-    const std::string* out = memfs::find_file("out.bin");
-    check(!out || data.compare(0, out->size(), *out) == 0, "decoding: wrong bytes");
+    check(*memfs::find_file("out.bin") == old_out, "read error: the old file was changed");
+    check(memfs::file_count() == 2, "read error: a temporary file was left");
   } else { // the decoded file's disk fills up at offset
     if (offset >= data.size()) return 0;
     memfs::set_file("sec.zef", section);
+    memfs::set_file("out.bin", old_out);
     memfs::fail_at("out.bin", offset, ENOSPC);
     stream* in = open_read("sec.zef", stream_raw);
     check(!unpack_input(in), "full disk while decoding taken for success");
     close_stream(in);
     check(memfs::open_handles() == 0, "decoder left a file open");
     check(memfs::std_data(2) == "out.bin: No space left on device\n", "decoding: wrong message");
-    check(*memfs::find_file("out.bin") == data.substr(0, offset), "decoding: wrong bytes");
+    check(*memfs::find_file("out.bin") == old_out, "full disk: the old file was changed");
+    check(memfs::file_count() == 2, "full disk: a temporary file was left");
   }
   check(memfs::open_handles() == 0, "a file left open");
   return 0;

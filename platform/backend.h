@@ -71,6 +71,25 @@ int sys_open_read(const char* path, int* handle);
 int sys_create(const char* path, int* handle);
 // Creates or truncates path as the system opens it: for names the user gave.
 int sys_create_any(const char* path, int* handle);
+// Replacing a file whose name came from the data, so that a failed or
+// interrupted run leaves it as it was: the bytes go to a new temporary file
+// beside it, which takes its place only when complete. One at a time.
+//   sys_create_beside checks path as sys_create does (a link, FIFO, device
+//   or socket there gives refuse_not_regular, a file that may not be written
+//   the system's error) but creates or truncates nothing there; it creates
+//   the temporary file exclusively in path's directory, for the user alone
+//   and out of the way of common wildcard patterns, and returns its handle.
+//   sys_replace closes the handle, gives the temporary file the permission
+//   bits of the file at path (of a newly created file when there is none)
+//   and puts it in path's place; on failure it removes it and returns the
+//   error, path untouched.
+//   sys_discard closes the handle and removes the temporary file.
+// path stays valid and unchanged until sys_replace or sys_discard.
+// A backend that can end on a signal or a console event removes the
+// temporary file before it ends.
+int sys_create_beside(const char* path, int* handle);
+int sys_replace(int handle);
+void sys_discard(int handle);
 int sys_close(int handle);
 // Reads or writes up to n bytes; *done gets the count (0 on reading = end).
 int sys_read(int handle, void* dst, size_t n, size_t* done);

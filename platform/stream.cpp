@@ -13,6 +13,7 @@ struct stream {
   bool text;        // line feeds written as CR LF
   bool flush_lines; // flush after every write that holds a line feed
   bool ended;       // the handle will give no more bytes
+  bool beside;      // writing a temporary file that closing puts in place
   int error;        // first error met, 0 if none
   int read_err;     // the error that ended reading
   size_t pos;       // reading: next byte
@@ -34,7 +35,7 @@ stream* claim(int handle, stream_mode mode, bool writing) {
     stream* s = &slots[k];
     if (s->in_use) continue;
     bool text = mode == stream_text || (mode == stream_console && console_is_text);
-    *s = stream{handle, true,       writing, text, mode == stream_console, false, 0, 0, 0,
+    *s = stream{handle, true,       writing, text, mode == stream_console, false, false, 0, 0, 0,
                 0,      buffers[k], nullptr, 0};
     return s;
   }
@@ -123,6 +124,15 @@ stream* create_write(const char* path, stream_mode mode) {
   return claim(handle, mode, true);
 }
 
+stream* create_beside(const char* path, stream_mode mode) {
+  int handle;
+  last_err = sys_create_beside(path, &handle);
+  if (last_err) return nullptr;
+  stream* s = claim(handle, mode, true);
+  s->beside = true;
+  return s;
+}
+
 stream* create_write_any(const char* path, stream_mode mode) {
   int handle;
   last_err = sys_create_any(path, &handle);
@@ -134,14 +144,32 @@ int last_error() {
   return last_err;
 }
 
-int close_stream(stream* s) {
-  if (s->writing) drain(s);
-  int err = sys_close(s->handle);
-  if (err) note_error(s, err);
+namespace {
+
+void release(stream* s) {
   for (stream*& std : std_streams)
     if (std == s) std = nullptr;
   s->in_use = false;
+}
+
+} // namespace
+
+int close_stream(stream* s) {
+  if (s->writing) drain(s);
+  if (!s->beside) {
+    if (int err = sys_close(s->handle)) note_error(s, err);
+  } else if (s->error) {
+    sys_discard(s->handle);
+  } else if (int err = sys_replace(s->handle)) {
+    note_error(s, err);
+  }
+  release(s);
   return s->error;
+}
+
+void discard_stream(stream* s) {
+  sys_discard(s->handle);
+  release(s);
 }
 
 const unsigned char* read_view(stream* s, size_t* n) {
@@ -315,12 +343,17 @@ void exit_checking_stdout(int status) {
 }
 
 // Every slot is given back, so that a backend that runs main more than once
-// in one process (the in-memory one) starts each run with all of them.
+// in one process (the in-memory one) starts each run with all of them. A
+// file still being written beside its name is unfinished: it is removed,
+// and the file at the name stays as it was.
 void exit_program(int status) {
   for (stream& s : slots)
-    if (s.in_use && s.writing) drain(&s);
+    if (s.in_use && s.writing && !s.beside) drain(&s);
   for (stream& s : slots) {
-    if (s.in_use && s.handle > 2) sys_close(s.handle);
+    if (s.in_use && s.beside)
+      sys_discard(s.handle);
+    else if (s.in_use && s.handle > 2)
+      sys_close(s.handle);
     s.in_use = false;
   }
   for (stream*& std : std_streams)

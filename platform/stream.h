@@ -34,6 +34,14 @@ stream* open_read(const char* path, stream_mode mode);
 // system can tell only after the create that the name opened a device (DOS),
 // the handle is closed unwritten and the call fails with refuse_device.
 stream* create_write(const char* path, stream_mode mode);
+// A file whose name came from outside, written beside its name: the checks
+// of create_write, then a new temporary file in the same directory, which
+// close_stream puts in place of the name when every write succeeded. Until
+// then the file at the name stays as it was; after an error close_stream
+// removes the temporary file and returns the error.
+stream* create_beside(const char* path, stream_mode mode);
+// Closes a stream of create_beside without putting its file in place.
+void discard_stream(stream* s);
 // A file the user named: created or truncated as the system opens it, links
 // followed, devices (a printer) and FIFOs written.
 stream* create_write_any(const char* path, stream_mode mode);

@@ -71,19 +71,28 @@ bool unpack_input(stream* in) {
     report_error(dest, refuse_messages_file);
     return false;
   }
-  // Creating the output would truncate the input before it is read.
+  // A section that names its own input would replace the file it is read
+  // from.
   if (same_file(in, dest)) {
     put_name(std_err(), dest);
     say_error(": input and output are the same file\n");
     return false;
   }
-  stream* out = create_write(dest, stream_raw);
+  // Written beside the name and put in its place when the section ends, so
+  // that a failure or an interruption leaves the file there as it was.
+  stream* out = create_beside(dest, stream_raw);
   if (!out) {
     report_error(dest, last_error());
     return false;
   }
 
   r = decode(in, out, &d);
+  // A read error is no end of the section: what follows is unknown, so the
+  // file at the name stays as it was. The caller reports the error.
+  if (r == read_failed) {
+    discard_stream(out);
+    return true;
+  }
   if (r == ZEF_SHORT) put_str(std_out(stream_console), "Short file\n");
   if (r == ZEF_SHORT || r == ZEF_NO_END) say_error("No end line\n");
 

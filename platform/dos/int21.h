@@ -11,7 +11,10 @@ struct dos_regs {
 
 // Returns true when DOS set the carry flag: the call failed and ax holds the
 // error code. DS and ES are the program's own segment throughout.
-inline bool int21(dos_regs& r) {
+// Always inlined: the registers are then set and read where each call
+// stands, which takes fewer bytes than moving all six through one shared
+// copy (about 440 bytes less in ZEFUNPAC).
+[[gnu::always_inline]] inline bool int21(dos_regs& r) {
   bool carry;
   asm volatile("int $0x21"
                : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di),

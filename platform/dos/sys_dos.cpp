@@ -375,3 +375,20 @@ int error_is_directory() {
 int error_name_too_long() {
   return name_too_long;
 }
+
+// DOS writes a file named by the data in place: it has no call that replaces
+// a file in one step, and deleting the old file and renaming a new one into
+// its place corrupted the allocation table of DOSBox's diskette images while
+// standard input was open on the same disk. A failure leaves the bytes
+// written so far, as before.
+int sys_create_beside(const char* path, int* handle) {
+  return sys_create(path, handle);
+}
+
+int sys_replace(int handle) {
+  return sys_close(handle);
+}
+
+void sys_discard(int handle) {
+  sys_close(handle);
+}

@@ -16,6 +16,7 @@ struct handle_state {
   std::string name; // empty for the standard handles
   size_t pos = 0;
   bool open = false;
+  std::string target; // a temporary file: the name it replaces
 };
 
 struct fault {
@@ -40,9 +41,16 @@ bool valid(int handle) {
          (handle < 3 || handles[size_t(handle)].open);
 }
 
-int new_handle(const std::string& name) {
-  handles.push_back({name, 0, true});
+int new_handle(const std::string& name, const std::string& target = {}) {
+  handles.push_back({name, 0, true, target});
   return int(handles.size() - 1);
+}
+
+// A planned fault hits the named file, and a temporary file that is to
+// replace it, as a full disk would.
+bool planned_for(int handle) {
+  const handle_state& h = handles[size_t(handle)];
+  return planned.err && (h.name == planned.name || h.target == planned.name);
 }
 
 } // namespace
@@ -111,6 +119,34 @@ int sys_create_any(const char* path, int* handle) {
   return sys_create(path, handle);
 }
 
+// The temporary file is the name with "~" before it, beside it.
+int sys_create_beside(const char* path, int* handle) {
+  std::string target = path;
+  if (target.empty()) return ENOENT;
+  size_t dir = target.rfind('/') + 1;
+  std::string temp = target.substr(0, dir) + "~" + target.substr(dir);
+  if (files.count(temp)) return EEXIST;
+  files[temp].clear();
+  *handle = new_handle(temp, target);
+  return 0;
+}
+
+int sys_replace(int handle) {
+  if (!valid(handle)) return EBADF;
+  handle_state& h = handles[size_t(handle)];
+  h.open = false;
+  files[h.target] = std::move(files[h.name]);
+  files.erase(h.name);
+  return 0;
+}
+
+void sys_discard(int handle) {
+  if (!valid(handle)) return;
+  handle_state& h = handles[size_t(handle)];
+  h.open = false;
+  files.erase(h.name);
+}
+
 int sys_close(int handle) {
   if (!valid(handle)) return EBADF;
   if (handle >= 3) handles[size_t(handle)].open = false;
@@ -127,7 +163,7 @@ int sys_read(int handle, void* dst, size_t n, size_t* done) {
     if (limit && limit < n) n = limit;
   }
   size_t left = pos < data.size() ? data.size() - pos : 0;
-  bool faulty = planned.err && handles[size_t(handle)].name == planned.name;
+  bool faulty = planned_for(handle);
   if (faulty && pos >= planned.offset && left) return planned.err;
   if (faulty && planned.offset - pos < left) left = planned.offset - pos;
   *done = n < left ? n : left;
@@ -140,8 +176,7 @@ int sys_write(int handle, const void* src, size_t n, size_t* done) {
   *done = 0;
   if (!valid(handle)) return EBADF;
   std::string& data = contents(handle);
-  if (planned.err && handle >= 3 && handles[size_t(handle)].name == planned.name &&
-      data.size() + n > planned.offset) {
+  if (handle >= 3 && planned_for(handle) && data.size() + n > planned.offset) {
     *done = planned.offset > data.size() ? planned.offset - data.size() : 0;
     data.append(static_cast<const char*>(src), *done);
     return planned.err;

@@ -2,6 +2,7 @@
 # fuzz targets and packages of every backend.
 set(zef_backend_sources
   platform/posix/sys_posix.cpp
+  platform/posix/replace_posix.cpp
   platform/posix/find_posix.cpp
   platform/name_list.cpp)
 set(zef_backend_hosted ON)

@@ -52,6 +52,21 @@ int sys_create_any(const char* path, int* handle) {
   return sys_create(path, handle);
 }
 
+// Every file the host creates is a new one in a set of the run's own: no
+// file of the user's is there to be replaced, so the file is written under
+// its name at once and nothing is renamed.
+int sys_create_beside(const char* path, int* handle) {
+  return sys_create(path, handle);
+}
+
+int sys_replace(int handle) {
+  return sys_close(handle);
+}
+
+void sys_discard(int handle) {
+  sys_close(handle);
+}
+
 int sys_close(int handle) {
   int r = host_close(handle);
   return r < 0 ? -r : 0;

@@ -5,6 +5,7 @@
 # frames and the processor detection.
 set(zef_backend_sources
   platform/windows/sys_windows.cpp
+  platform/windows/replace_windows.cpp
   platform/windows/find_windows.cpp
   platform/windows/wide_path.cpp
   platform/windows/start_windows.cpp

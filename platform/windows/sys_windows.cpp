@@ -1,6 +1,7 @@
 // Windows backend: file handles through the wide calls of kernel32, messages
 // to a console as UTF-16, everything else as bytes.
 #include "backend.h"
+#include "handles.h"
 #include "wide_path.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -85,6 +86,13 @@ char error_text[1024];
 
 } // namespace
 
+int keep_handle(HANDLE h, int* handle) {
+  return keep(h, handle);
+}
+HANDLE system_handle(int handle) {
+  return handle_of(handle);
+}
+
 int sys_open_read(const char* path, int* handle) {
   if (int err = to_wide_path(path, path_w)) return err;
   HANDLE h =
@@ -93,8 +101,6 @@ int sys_open_read(const char* path, int* handle) {
   if (h == INVALID_HANDLE_VALUE) return int(GetLastError());
   return keep(h, handle);
 }
-
-namespace {
 
 // True when the last component of path names an existing file by its short
 // 8.3 alias and not by its long name ("LONG~ZUA.BIN" for "longdatafile.bin"):
@@ -111,8 +117,6 @@ bool names_an_alias(const wchar_t* path) {
   return d.cAlternateFileName[0] && lstrcmpiW(last, d.cAlternateFileName) == 0 &&
          lstrcmpiW(last, d.cFileName) != 0;
 }
-
-} // namespace
 
 // The name is opened as it is, a link or junction included, so that what
 // it is can be seen before anything is written; only a regular file is

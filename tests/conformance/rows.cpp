@@ -312,6 +312,26 @@ std::vector<row> decoder_rows(const target_facts& t) {
                working("in.zef"),
                long_name.substr(0, t.path_max - 1) + ": {E:too_long}\n"};
   return {
+      // An existing file is replaced by the decoded one, also by the bytes
+      // of a section cut short; no temporary file is left beside it.
+      {"u_repl",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", clean}, {"out.bin", "the file as it was"}},
+       "",
+       0,
+       working("in.zef"),
+       "",
+       {{"out.bin", data}}},
+      {"u_replcu",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", cut}, {"out.bin", "the file as it was"}},
+       "",
+       0,
+       working("in.zef") + "Short file\n",
+       "No end line\n",
+       {{"out.bin", data.substr(0, cut_lines * 45)}}},
       // Standard input and a named file; carriage returns anywhere are
       // dropped; sizes past the stream buffers.
       {"u_stdin", "zefunpack", {}, {{"in.zef", clean}}, "in.zef", 0, "", "", {{"out.bin", data}}},

@@ -428,16 +428,19 @@ TEST(Zefunpack, ProblemsInOneInputDoNotStopTheNext) {
 
 TEST(Zefunpack, WriteErrorsSetStatusFourAndTheRunGoesOn) {
   // Files may grow to 1000 bytes: writing the decoded file fails with EFBIG
-  // when it is closed; the messages stay far below the limit.
+  // when it is closed; the messages stay far below the limit. The file of
+  // that name stays as it was, and no temporary file is left.
   temp_dir d;
   write_file(d / "1.zef", reference_section("big.bin", random_bytes(5000, 1)));
   write_file(d / "2.zef", reference_section("ok.bin", "ok"));
+  write_file(d / "big.bin", "the file as it was");
+  auto want = snapshot(d.path);
+  want["ok.bin"] = "ok";
   run_result r = run_program(prog, {"1.zef", "2.zef"}, {.cwd = d.path, .file_size_limit = 1000});
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, "Working with 1.zef\nWorking with 2.zef\n");
   EXPECT_EQ(r.err, "big.bin: File too large\n");
-  EXPECT_EQ(read_file(d / "big.bin"), random_bytes(5000, 1).substr(0, 1000));
-  EXPECT_EQ(read_file(d / "ok.bin"), "ok");
+  EXPECT_EQ(snapshot(d.path), want);
 }
 
 // A header name is the sender's: names that leave the current directory or

@@ -165,6 +165,13 @@ running_program* start_program(const std::string& exe, const std::vector<std::st
     for (int fd = 0; fd <= 2; ++fd)
       if (opt.closed_std & (1u << fd)) close(fd);
     if (!opt.cwd.empty() && chdir(opt.cwd.c_str()) != 0) _exit(125);
+    // The signals that end a program at their default actions, whatever
+    // the test runner inherited (a background job ignores SIGINT).
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+      signal(sig, SIG_DFL);
     if (opt.as_nobody && !drop_privileges(ids.uid, ids.gid)) _exit(125);
     if (opt.file_size_limit >= 0) {
       struct rlimit lim {
