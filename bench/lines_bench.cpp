@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lines.h"
+#include "zef.h"
 
 namespace {
 
@@ -69,6 +70,51 @@ void drop_crs_kernel(benchmark::State& state, const line_kernels* k) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
+// The public interface end to end: the one-shot calls on a 1 MiB buffer that
+// stays in the cache, under the set named (the choice is process-wide, and
+// the benchmarks run one after another). Counts the bytes of file data.
+constexpr size_t one_shot_bytes = size_t(1) << 20;
+
+std::vector<unsigned char> one_shot_data() {
+  std::vector<unsigned char> data(one_shot_bytes);
+  std::mt19937 gen(3);
+  for (auto& b : data)
+    b = static_cast<unsigned char>(gen());
+  return data;
+}
+
+void one_shot_encode(benchmark::State& state, const line_kernels* k) {
+  zef_force_kernels(k->name);
+  std::vector<unsigned char> data = one_shot_data();
+  std::vector<char> text(zef_encoded_size("data.bin", 0644, data.size()));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        zef_encode_all("data.bin", 0644, data.data(), data.size(), text.data(), text.size()));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+  zef_force_kernels(nullptr);
+}
+
+void one_shot_decode(benchmark::State& state, const line_kernels* k) {
+  zef_force_kernels(k->name);
+  std::vector<unsigned char> data = one_shot_data();
+  std::vector<char> text(zef_encoded_size("data.bin", 0644, data.size()));
+  zef_encode_all("data.bin", 0644, data.data(), data.size(), text.data(), text.size());
+  std::vector<unsigned char> out(data.size());
+  char name[64];
+  for (auto _ : state) {
+    size_t got = 0;
+    int r =
+        zef_decode_all(text.data(), text.size(), name, sizeof name, out.data(), out.size(), &got);
+    if (r != ZEF_COMPLETE || got != data.size()) state.SkipWithError("the round trip failed");
+    benchmark::ClobberMemory();
+  }
+  if (out != data) state.SkipWithError("decoded bytes differ");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+  zef_force_kernels(nullptr);
+}
+
 void register_kernels() {
   size_t count = 0;
   const line_kernels* kernels = all_line_kernels(&count);
@@ -78,6 +124,10 @@ void register_kernels() {
     benchmark::RegisterBenchmark(("encode_lines/" + name).c_str(), encode_kernel, &kernels[i]);
     benchmark::RegisterBenchmark(("decode_lines/" + name).c_str(), decode_kernel, &kernels[i]);
     benchmark::RegisterBenchmark(("drop_carriage_returns/" + name).c_str(), drop_crs_kernel,
+                                 &kernels[i]);
+    benchmark::RegisterBenchmark(("zef_encode_all 1 MiB/" + name).c_str(), one_shot_encode,
+                                 &kernels[i]);
+    benchmark::RegisterBenchmark(("zef_decode_all 1 MiB/" + name).c_str(), one_shot_decode,
                                  &kernels[i]);
   }
 }
