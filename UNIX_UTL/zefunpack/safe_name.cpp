@@ -76,14 +76,14 @@ ALWAYS_INLINE bool names_a_device(const char* name, const name_rules& rules) {
     return true;
   if (!rules.console_device_names) return false;
   // The devices the newer system adds: console input and output under their
-  // own names, COM0 and LPT0, and COM and LPT with a superscript 1, 2 or 3
-  // (UTF-8 C2 B9, C2 B2, C2 B3), which it takes for the digits.
+  // own names, COM0 and LPT0, and COM and LPT with a superscript 1, 2 or 3,
+  // which it takes for the digits: in UTF-8 (C2 B9, C2 B2, C2 B3), or as the
+  // single bytes B9, B2, B3 that the Western ANSI code page reads so.
   if (same_word(last, len, "CONIN$") || same_word(last, len, "CONOUT$")) return true;
   bool port = len >= 4 && (same_word(last, 3, "COM") || same_word(last, 3, "LPT"));
-  if (port && len == 4 && last[3] == '0') return true;
-  unsigned char sup = len == 5 ? static_cast<unsigned char>(last[4]) : 0;
-  return port && static_cast<unsigned char>(last[3]) == 0xC2 &&
-         (sup == 0xB9 || sup == 0xB2 || sup == 0xB3);
+  if (!port || len > 5 || (len == 5 && static_cast<unsigned char>(last[3]) != 0xC2)) return false;
+  unsigned char digit = static_cast<unsigned char>(last[len - 1]);
+  return (len == 4 && digit == '0') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
 }
 
 bool holds_wildcards(const char* name) {

@@ -78,6 +78,12 @@ TEST(NameRules, HeaderNamesOnEverySystem) {
       {"COM\xc2\xb9", ok, ok, device},
       {"lpt\xc2\xb3.x", ok, ok, device},
       {"COM\xc2\xb4", ok, ok, ok},
+      // The same superscripts as single bytes of the Western ANSI code page,
+      // which a name that is not UTF-8 is made in.
+      {"COM\xb9.txt", ok, ok, device},
+      {"LPT\xb2", ok, ok, device},
+      {"COM\xb4", ok, ok, ok},
+      {"COM\xc2\xb9x", ok, ok, ok},
       // Wildcards are no part of a name where the system reserves them.
       {"x?.bin", ok, wild, wild},
       {"*.bin", ok, wild, wild},
