@@ -44,7 +44,6 @@ bool is_dir_separator(char c);
 
 // --- Error codes for conditions the programs find themselves, so that
 // their reports carry the system's own text.
-int error_no_such_file();
 int error_is_directory();
 int error_name_too_long();
 

@@ -364,9 +364,6 @@ void sys_exit(int status) {
   __builtin_unreachable();
 }
 
-int error_no_such_file() {
-  return 0x02;
-}
 // DOS has no text of its own for a directory where a file was asked for
 // (opening one is "access denied"): the program says what it is.
 int error_is_directory() {

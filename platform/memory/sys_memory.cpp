@@ -213,9 +213,6 @@ void sys_exit(int) {
   std::abort();
 }
 
-int error_no_such_file() {
-  return ENOENT;
-}
 int error_is_directory() {
   return EISDIR;
 }

@@ -179,9 +179,6 @@ void sys_exit(int status) {
   _exit(status);
 }
 
-int error_no_such_file() {
-  return ENOENT;
-}
 int error_is_directory() {
   return EISDIR;
 }

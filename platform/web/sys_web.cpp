@@ -124,9 +124,6 @@ void sys_exit(int status) {
   host_exit(status);
 }
 
-int error_no_such_file() {
-  return err_no_such_file;
-}
 int error_is_directory() {
   return err_is_directory;
 }

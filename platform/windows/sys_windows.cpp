@@ -258,9 +258,6 @@ void sys_exit(int status) {
   ExitProcess(UINT(status));
 }
 
-int error_no_such_file() {
-  return ERROR_FILE_NOT_FOUND;
-}
 // Opening a directory as a file is refused with "access denied" here too.
 int error_is_directory() {
   return ERROR_ACCESS_DENIED;
