@@ -9,7 +9,9 @@
 //     platform/posix/backend.cmake), and, for a cross build,
 //     toolchain.cmake and a preset in CMakePresets.json.
 // The shared stream layer (stream.cpp) is built on the calls below; program
-// code reaches them only through stream.h and find.h.
+// code reaches them only through stream.h and find.h. stream.h shows program
+// code the sizes and habits and the error codes (error_codes.h), not the
+// calls.
 #pragma once
 
 #include <cstddef>
@@ -42,30 +44,19 @@ unsigned _dos_findnext(find_t* rec);
 // POSIX; "\", "/" and a drive's ":" on DOS).
 bool is_dir_separator(char c);
 
-// --- Error codes for conditions the programs find themselves, so that
-// their reports carry the system's own text.
+// --- Error codes for conditions found without the system, so that their
+// reports carry the system's own text: error_is_directory here, and in
+// error_codes.h, which program code sees too, error_name_too_long and the
+// refusals that are no system error.
 int error_is_directory();
-int error_name_too_long();
-
-// --- Refusals that are no system error: negative, so that they never
-// collide with a system's error codes; report_error (stream.h) writes their
-// text. sys_create returns refuse_not_regular; a backend may return the
-// others for names its system treats specially (refuse_alias: the name is
-// another file's second, short name).
-constexpr int refuse_outside_dir = -1;   // "Name leads outside the current directory"
-constexpr int refuse_control_chars = -2; // "Name holds control characters"
-constexpr int refuse_not_regular = -3;   // "Not a regular file"
-constexpr int refuse_device = -4;        // "Name of a device"
-constexpr int refuse_wildcards = -5;     // "Name holds wildcards"
-constexpr int refuse_messages_file = -6; // "Messages go to this file"
-constexpr int refuse_alias = -7;         // "Name of another file"
+#include "error_codes.h"
 
 // --- Unbuffered files. Handles 0, 1 and 2 are standard input, output and
 // error. Each call returns 0 or the system's error code.
 int sys_open_read(const char* path, int* handle);
 // Creates path, or truncates it only when it is a regular file: anything
 // else at the name (a link, also a dangling one, a FIFO, a device, a socket)
-// gives refuse_not_regular (stream.h) and is neither followed, written nor
+// gives refuse_not_regular (error_codes.h) and is neither followed, written nor
 // truncated. Never blocks. For names that come from the data.
 int sys_create(const char* path, int* handle);
 // Creates or truncates path as the system opens it: for names the user gave.

@@ -6,8 +6,11 @@
 
 #include <cstddef>
 
-// The backend's sizes (path_max) and error codes come with the streams.
-#include "backend.h"
+// The backend's sizes and habits (path_max, stream_buffer_size) and the
+// error codes that reports take come with the streams; the backend's own
+// calls (backend.h) do not.
+#include "error_codes.h"
+#include "platform_config.h"
 
 struct stream;
 
@@ -82,7 +85,7 @@ char* write_room(stream* s, size_t min, size_t* room);
 constexpr size_t write_room_max = stream_buffer_size;
 
 // "path: text for err" and a line end on standard error: the system's text,
-// or for a refusal code (backend.h) its own text.
+// or for a refusal code (error_codes.h) its own text.
 void report_error(const char* path, int err);
 
 // Writes a name as data, as the system spells the file it names, with "?"

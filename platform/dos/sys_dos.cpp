@@ -2,7 +2,6 @@
 #include "backend.h"
 #include "int21.h"
 #include "program_path.h"
-#include "stream.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 
 #include "backend.h"
 #include "memory_files.h"
-#include "stream.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 
 #include "backend.h"
 #include "lines.h"
-#include "stream.h"
 
 // Files past 2 GiB on 32-bit processors too (backend.cmake asks for 64-bit
 // offsets): without them open and fstat fail on such files.
