@@ -1,16 +1,13 @@
 // The Windows target: the Windows programs under wine. Its adapter: CR LF
 // line ends and the system's error texts as wine words them; the case
 // directory seen through wine's drive Z: (the host's root). Its runner
-// starts every row against one wine server of a prefix of the build's own,
-// started before the first row and stopped after the last: each program
-// start then costs tens of milliseconds instead of seconds. The server is
-// started with its output detached, or ctest would wait for it to close the
-// test's pipes.
+// starts every row against one wine server (wine_session.h).
 #include <filesystem>
 
 #include "conformance.h"
 #include "run_program.h"
 #include "text_tools.h"
+#include "wine_session.h"
 
 namespace fs = std::filesystem;
 
@@ -23,12 +20,8 @@ std::string win_path(std::string host) {
   return "Z:" + host;
 }
 
-std::string program_path(const std::string& program) {
-  return std::string(WINDOWS_BUILD) + "/" + program + ".exe";
-}
-
 std::string shown_program(const std::string& program) {
-  return win_path(program_path(program));
+  return win_path(wine_program(program));
 }
 
 std::string case_dir(const std::string& root, const row& r) {
@@ -65,48 +58,17 @@ std::string current_drive(const row&) {
   return "Z:";
 }
 
-// Wine in a prefix of the build's own, its language pinned so that its
-// error texts do not follow the user's locale.
-std::vector<std::string> wine_env_args() {
-  return {"WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=-all", "LC_ALL=C.UTF-8",
-          "WINEDLLOVERRIDES=winedbg.exe=d", "DISPLAY="};
-}
-
-run_result wine_env(std::vector<std::string> command) {
-  std::vector<std::string> args = wine_env_args();
-  args.insert(args.end(), command.begin(), command.end());
-  return run_program("/usr/bin/env", args);
-}
-
 std::string run_wine(const std::vector<row>& rows, const std::string& root,
                      std::map<std::string, outcome>* outcomes) {
-  std::string wineserver = find_in_path("wineserver");
-  if (find_in_path("wine").empty() || wineserver.empty())
-    return "wine is not installed (apt-get install wine64 wine)";
-  if (!file_exists(program_path("zefpack")) || !file_exists(program_path("zefunpack")))
-    return "no Windows programs in " WINDOWS_BUILD " (apt-get install g++-mingw-w64-x86-64-win32)";
-  // A server left from an interrupted run is stopped first; the prefix is
-  // made on the first run (some seconds) and kept in the build directory.
-  std::string detached = " </dev/null >/dev/null 2>&1";
-  run_result started =
-      wine_env({"sh", "-c",
-                "\"$1\" -k" + detached + "; \"$1\" -w; mkdir -p \"$WINEPREFIX\" && \"$1\" -p" +
-                    detached + " && wineboot -i" + detached + " && echo started",
-                "sh", wineserver});
-  if (started.out.find("started") == std::string::npos)
-    return "starting wine failed:\n" + started.out + started.err;
+  if (std::string why = start_wine_server(); !why.empty()) return why;
   target self = windows_target();
   for (const row& r : rows) {
     std::string dir = root + "/cases/" + r.id;
     prepare_case(r, dir);
-    std::vector<std::string> command = wine_env_args();
-    command.push_back("wine");
-    command.push_back(program_path(r.program));
-    for (const std::string& a : shown_args(self, root, r))
-      command.push_back(a);
-    (*outcomes)[r.id] = run_in_case_dir(r, dir, "/usr/bin/env", command);
+    (*outcomes)[r.id] =
+        run_in_case_dir(r, dir, "/usr/bin/env", wine_command(r.program, shown_args(self, root, r)));
   }
-  wine_env({wineserver, "-k"});
+  stop_wine_server();
   return "";
 }
 
