@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,20 +23,6 @@ const std::string old = "the file as it was";
 
 size_t temp_files(const std::string& dir) {
   return names_starting_with(dir, temp_prefix).size();
-}
-
-// Waits up to 10 seconds for the program to end, leaving it to be reaped;
-// false when it goes on. Wine runs a console event on a thread of its own,
-// so the input stays open until the program has ended of it.
-bool ended(const fed_program& f) {
-  for (int tries = 0; tries < 1000; ++tries) {
-    siginfo_t info{};
-    if (waitid(P_PID, id_t(program_pid(f.p)), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid != 0)
-      return true;
-    usleep(10000);
-  }
-  return false;
 }
 
 fed_program start_decoder(const std::string& dir) {
@@ -70,11 +55,12 @@ TEST_F(WineReplace, FileSizeLimitLeavesTheOldFile) {
   EXPECT_EQ(temp_files(d.path), 1u);
 }
 
-// Ctrl-C (wine delivers SIGINT as the console event) removes the temporary
-// file; SIGTERM, SIGHUP and SIGKILL end the program without an event, so
-// its temporary file stays, as after a process ended from the task
-// manager. The old file stays in every case. (SIGPIPE ends no Windows
-// program: wine ignores it.)
+// Ctrl-C (wine delivers SIGINT as the console event, on a thread of its
+// own) removes the temporary file; SIGTERM, SIGHUP and SIGKILL end the
+// program without an event, as ending it from the task manager would, so
+// its temporary file stays. The old file stays in every case. (SIGPIPE
+// ends no Windows program: wine ignores it.) Wine reports status 0 for the
+// program that Ctrl-C ended.
 TEST_F(WineReplace, KilledRunLeavesTheOldFile) {
   struct {
     int sig, status;
@@ -83,25 +69,16 @@ TEST_F(WineReplace, KilledRunLeavesTheOldFile) {
                {SIGTERM, 128 + SIGTERM, 1},
                {SIGHUP, 128 + SIGHUP, 1},
                {SIGKILL, 128 + SIGKILL, 1}};
-  section_parts s = split_section(reference_section("f.bin", random_bytes(200000, 5)));
   for (auto& k : cases) {
     temp_dir d;
-    write_file(d / "f.bin", old);
-    fed_program dec = start_decoder(d.path);
-    // The header and every data line but the last: the decoder is inside
-    // the section, part of it written.
-    feed(dec, s.head + s.data.substr(0, s.data.size() - 100));
-    bool started = wait_for_names(d.path, temp_prefix, 1);
-    kill(program_pid(dec.p), k.sig);
-    bool stopped = ended(dec);
-    run_result r = finish_fed(dec);
-    ASSERT_TRUE(started) << strsignal(k.sig);
-    EXPECT_TRUE(stopped) << strsignal(k.sig);
-    EXPECT_EQ(r.status, k.status) << strsignal(k.sig);
-    EXPECT_EQ(r.out, "") << strsignal(k.sig);
-    EXPECT_EQ(read_file(d / "f.bin"), old) << strsignal(k.sig);
-    EXPECT_EQ(temp_files(d.path), k.temps_left) << strsignal(k.sig);
-    EXPECT_EQ(snapshot(d.path).size(), 1 + k.temps_left) << strsignal(k.sig);
+    killed_run run =
+        kill_in_section([&] { return start_decoder(d.path); }, d.path, temp_prefix, k.sig);
+    ASSERT_TRUE(run.started && run.ended) << strsignal(k.sig);
+    EXPECT_EQ(run.r.status, k.status) << strsignal(k.sig);
+    EXPECT_EQ(run.r.out, "") << strsignal(k.sig);
+    EXPECT_TRUE(run.old_kept && run.temps == k.temps_left && run.others == 0)
+        << strsignal(k.sig) << ": " << run.temps << " temporary and " << run.others
+        << " other files";
   }
 }
 
@@ -109,29 +86,9 @@ TEST_F(WineReplace, KilledRunLeavesTheOldFile) {
 // in large pieces; the name ends with one whole version, never a mixture.
 TEST_F(WineReplace, ConcurrentRunsLeaveOneWholeVersion) {
   temp_dir d;
-  write_file(d / "same.bin", old);
-  std::string data[2] = {random_bytes(600000, 1), random_bytes(600000, 2)};
-  section_parts s[2] = {split_section(reference_section("same.bin", data[0])),
-                        split_section(reference_section("same.bin", data[1]))};
-  fed_program dec[2] = {start_decoder(d.path), start_decoder(d.path)};
-  for (int k = 0; k < 2; ++k)
-    feed(dec[k], s[k].head);
-  bool both = wait_for_names(d.path, temp_prefix, 2);
-  constexpr size_t piece = 64 * 1024;
-  for (size_t at = 0; at < s[0].data.size(); at += piece)
-    for (int k = 0; k < 2; ++k)
-      feed(dec[k], s[k].data.substr(at, piece));
-  for (int k = 0; k < 2; ++k)
-    feed(dec[k], s[k].tail);
-  run_result r[2] = {finish_fed(dec[0]), finish_fed(dec[1])};
-  ASSERT_TRUE(both) << "the two decoders did not run at the same time";
-  for (int k = 0; k < 2; ++k) {
-    EXPECT_EQ(r[k].status, 0) << k;
-    EXPECT_EQ(r[k].err, "") << k;
-  }
-  std::string got = read_file(d / "same.bin");
-  EXPECT_TRUE(got == data[0] || got == data[1]) << "a mixture of " << got.size() << " bytes";
-  EXPECT_EQ(snapshot(d.path).size(), 1u);
+  two_runs t = decode_one_name_twice([&] { return start_decoder(d.path); }, d.path, temp_prefix);
+  ASSERT_TRUE(t.together) << "the two decoders did not run at the same time";
+  EXPECT_EQ(t.fault, "");
 }
 
 // A full disk: a 64 KiB file system of its own, mounted in a private mount

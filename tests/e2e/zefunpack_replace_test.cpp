@@ -30,27 +30,19 @@ fed_program start_decoder(const std::string& dir) {
 // Signals that end the run: the handled ones leave no temporary file, and
 // none leaves anything but the old file at the name.
 TEST(ZefunpackReplace, KilledRunLeavesTheOldFile) {
-  const std::string old = "the file as it was";
   struct {
     int sig;
     size_t temps_left;
   } cases[] = {{SIGINT, 0}, {SIGTERM, 0}, {SIGHUP, 0}, {SIGPIPE, 0}, {SIGKILL, 1}};
-  section_parts s = split_section(reference_section("f.bin", random_bytes(200000, 5)));
   for (auto& k : cases) {
     temp_dir d;
-    write_file(d / "f.bin", old);
-    fed_program dec = start_decoder(d.path);
-    // The header and every data line but the last: the decoder is inside
-    // the section, part of it written.
-    feed(dec, s.head + s.data.substr(0, s.data.size() - 100));
-    bool started = wait_for_names(d.path, temp_prefix, 1);
-    kill(program_pid(dec.p), k.sig);
-    run_result r = finish_fed(dec);
-    ASSERT_TRUE(started) << strsignal(k.sig);
-    EXPECT_EQ(r.status, 128 + k.sig) << strsignal(k.sig);
-    EXPECT_EQ(read_file(d / "f.bin"), old) << strsignal(k.sig);
-    EXPECT_EQ(temp_files(d.path).size(), k.temps_left) << strsignal(k.sig);
-    EXPECT_EQ(snapshot(d.path).size(), 1 + k.temps_left) << strsignal(k.sig);
+    killed_run run =
+        kill_in_section([&] { return start_decoder(d.path); }, d.path, temp_prefix, k.sig);
+    ASSERT_TRUE(run.started) << strsignal(k.sig);
+    EXPECT_EQ(run.r.status, 128 + k.sig) << strsignal(k.sig);
+    EXPECT_TRUE(run.old_kept && run.temps == k.temps_left && run.others == 0)
+        << strsignal(k.sig) << ": " << run.temps << " temporary and " << run.others
+        << " other files";
   }
 }
 
@@ -58,29 +50,9 @@ TEST(ZefunpackReplace, KilledRunLeavesTheOldFile) {
 // in large pieces; the name ends with one whole version, never a mixture.
 TEST(ZefunpackReplace, ConcurrentRunsLeaveOneWholeVersion) {
   temp_dir d;
-  write_file(d / "same.bin", "old");
-  std::string data[2] = {random_bytes(600000, 1), random_bytes(600000, 2)};
-  section_parts s[2] = {split_section(reference_section("same.bin", data[0])),
-                        split_section(reference_section("same.bin", data[1]))};
-  fed_program dec[2] = {start_decoder(d.path), start_decoder(d.path)};
-  for (int k = 0; k < 2; ++k)
-    feed(dec[k], s[k].head);
-  bool both = wait_for_names(d.path, temp_prefix, 2);
-  constexpr size_t piece = 64 * 1024;
-  for (size_t at = 0; at < s[0].data.size(); at += piece)
-    for (int k = 0; k < 2; ++k)
-      feed(dec[k], s[k].data.substr(at, piece));
-  for (int k = 0; k < 2; ++k)
-    feed(dec[k], s[k].tail);
-  run_result r[2] = {finish_fed(dec[0]), finish_fed(dec[1])};
-  ASSERT_TRUE(both) << "the two decoders did not run at the same time";
-  for (int k = 0; k < 2; ++k) {
-    EXPECT_EQ(r[k].status, 0) << k;
-    EXPECT_EQ(r[k].err, "") << k;
-  }
-  std::string got = read_file(d / "same.bin");
-  EXPECT_TRUE(got == data[0] || got == data[1]) << "a mixture of " << got.size() << " bytes";
-  EXPECT_EQ(snapshot(d.path).size(), 1u);
+  two_runs t = decode_one_name_twice([&] { return start_decoder(d.path); }, d.path, temp_prefix);
+  ASSERT_TRUE(t.together) << "the two decoders did not run at the same time";
+  EXPECT_EQ(t.fault, "");
 }
 
 // A replaced file keeps its permission bits, without set-user-ID and

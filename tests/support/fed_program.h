@@ -3,6 +3,7 @@
 // start another beside it, watch the files it makes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,3 +32,32 @@ struct section_parts {
   std::string head, data, tail;
 };
 section_parts split_section(const std::string& section);
+
+// A decoder from start, run in dir over an old "f.bin", is given the
+// header and every data line but the last of a section of that name (so
+// that it is inside the section, part of it written) and killed with sig
+// once its temporary file (a name starting with temp_prefix) is there. The
+// input stays open until the program has ended (up to 10 seconds: a
+// handler may run on a thread of its own). What was left: whether the old
+// file is there byte for byte, the temporary files, and any other files.
+struct killed_run {
+  bool started, ended;
+  run_result r;
+  bool old_kept;
+  size_t temps, others;
+};
+killed_run kill_in_section(const std::function<fed_program()>& start, const std::string& dir,
+                           const std::string& temp_prefix, int sig);
+
+// Two decoders from start, run in dir, write "same.bin" at once (over an
+// old file), their data lines interleaved in large pieces. together: both
+// had their temporary files (names starting with temp_prefix) at once;
+// fault: "" when both ended with status 0 and nothing on standard error,
+// leaving nothing in dir but the name, which holds one whole version; else
+// what was wrong.
+struct two_runs {
+  bool together;
+  std::string fault;
+};
+two_runs decode_one_name_twice(const std::function<fed_program()>& start, const std::string& dir,
+                               const std::string& temp_prefix);
