@@ -13,6 +13,14 @@ set(zef_backend_hosted OFF)
 # what the program does not use (a static archive would leave out the
 # start-up code, which nothing calls).
 set(zef_library_type OBJECT)
+# Size first, for a program that must fit in 12 KiB: without a frame pointer
+# EBP is one more register for the code around int 21h, which passes six;
+# link-time optimisation inlines the many functions that only one caller
+# calls and drops what no path reaches; a switch compiles to compares, where
+# a jump table would take four bytes an entry. (Set here rather than in the
+# toolchain file, so that a build directory made before takes them too.)
+add_compile_options(-fomit-frame-pointer -flto -fno-jump-tables)
+add_link_options(-flto)
 set(zef_freestanding -fno-exceptions -fno-rtti)
 set(zef_dos_link_script ${PROJECT_SOURCE_DIR}/platform/dos/com.ld)
 # A .COM program may take at most 12 KiB on disk: the segment must keep room

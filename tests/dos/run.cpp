@@ -38,8 +38,9 @@ exec_block block;
 
 // DOS 2 lost the stack over EXEC and later versions may change any general
 // register: the stack pointer is kept where the code segment can find it.
+// Only the assembly names it: kept through the link-time optimisation.
 extern "C" uint16_t run_saved_sp;
-uint16_t run_saved_sp;
+[[gnu::used]] uint16_t run_saved_sp;
 
 namespace {
 
