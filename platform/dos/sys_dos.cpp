@@ -13,6 +13,7 @@ constexpr int disk_full = 0x27;
 constexpr int name_too_long = 0x100;
 // Refused access to a file.
 constexpr int access_denied = 0x05;
+constexpr int file_not_found = 0x02;
 // Standard output turned out to be the file on standard input: a code of the
 // program's own, as name_too_long.
 constexpr int same_file_output = 0x101;
@@ -372,19 +373,72 @@ int error_name_too_long() {
   return name_too_long;
 }
 
-// DOS writes a file named by the data in place: it has no call that replaces
-// a file in one step, and deleting the old file and renaming a new one into
-// its place corrupted the allocation table of DOSBox's diskette images while
-// standard input was open on the same disk. A failure leaves the bytes
-// written so far, as before.
-int sys_create_beside(const char* path, int* handle) {
-  return sys_create(path, handle);
+// Replacing a file named by the data. DOS has no call that replaces a file
+// in one step: the bytes go to ZEFUNPAC.$$n (a digit, the first name free)
+// in the same directory, and when they are complete the old file is
+// deleted and the new one renamed into its place. Until then the old file
+// is untouched; between the two calls only the new file has the name. The
+// temporary file is closed before either call: DOS must not see a file
+// renamed or deleted while a handle holds it.
+namespace {
+
+// Room for the directory part of a path and the temporary file's name.
+char temp_path[path_max + sizeof "ZEFUNPAC.$$0"];
+const char* replaced; // the name the temporary file will take
+
+// Delete (int 21h 41h) and rename (56h): a name in DS:DX, the new one in
+// ES:DI.
+[[gnu::noinline]] int name_call(uint32_t function, const char* path, const char* new_path) {
+  dos_regs r{function, 0, 0, near_ptr(path), 0, near_ptr(new_path)};
+  return int21(r) ? error_code(r) : 0;
 }
 
+int delete_file(const char* path) {
+  return name_call(0x4100, path, nullptr);
+}
+
+} // namespace
+
+int sys_create_beside(const char* path, int* handle) {
+  if (int err = check_target(path)) return err;
+  // What is at the name is opened for writing and closed unwritten: a
+  // device is refused, and a read-only file or a directory as DOS refuses
+  // to write it, before anything is made.
+  int err = open_with(0x3D01, path, handle);
+  if (!err) {
+    bool device = is_device(*handle);
+    sys_close(*handle);
+    if (device) return refuse_device;
+  } else if (err != file_not_found) {
+    return err;
+  }
+  size_t at = 0;
+  for (size_t k = 0; path[k]; ++k)
+    if (is_dir_separator(temp_path[k] = path[k])) at = k + 1;
+  __builtin_memcpy(temp_path + at, "ZEFUNPAC.$$0", sizeof "ZEFUNPAC.$$0");
+  // Create new (int 21h 5Bh) fails with 50h where the name is taken.
+  while ((err = open_with(0x5B00, temp_path, handle)) == 0x50 && temp_path[at + 11]++ < '9') {
+  }
+  replaced = path;
+  return err;
+}
+
+// A failure before the old file is deleted removes the temporary file; once
+// it is deleted, the temporary file holds the only copy and stays.
 int sys_replace(int handle) {
-  return sys_close(handle);
+  int err = sys_close(handle);
+  bool old_gone = false;
+  if (!err) {
+    err = delete_file(replaced);
+    old_gone = !err;
+    if (err == file_not_found) err = 0;
+  }
+  if (!err && !(err = name_call(0x5600, temp_path, replaced))) return 0;
+  if (!old_gone) delete_file(temp_path);
+  return err;
 }
 
 void sys_discard(int handle) {
   sys_close(handle);
+  delete_file(temp_path);
 }

@@ -7,7 +7,8 @@
 //
 // Drives: C: is the runner's root (programs, records, rows in C:\CASES), A:
 // a diskette image made with mtools for the rows that ask for one, B: a
-// small diskette without a free byte.
+// small diskette with the rows that ask for a full disk, without a free
+// byte.
 #include <cctype>
 #include <filesystem>
 
@@ -39,12 +40,17 @@ std::string shown_program(const std::string& program) {
   return "C:\\" + dos_program(program);
 }
 
-std::string case_dir(const std::string&, const row& r) {
-  return r.image ? "A:\\" + upper(r.id) : "C:\\CASES\\" + upper(r.id);
+// The rows whose case directories lie on a diskette image, not on C:.
+bool on_diskette(const row& r) {
+  return r.image || r.full_disk;
 }
 
 std::string current_drive(const row& r) {
-  return r.image ? "A:" : "C:";
+  return r.image ? "A:" : r.full_disk ? "B:" : "C:";
+}
+
+std::string case_dir(const std::string&, const row& r) {
+  return current_drive(r) + (on_diskette(r) ? "\\" : "\\CASES\\") + upper(r.id);
 }
 
 // Runs an mtools command on image; its output goes to log.
@@ -58,13 +64,13 @@ bool mtools(const std::string& tool, const std::string& image, std::vector<std::
   return r.status == 0;
 }
 
-// A 1.44 MB diskette with the case directories of the rows that ask for
-// one, their files carrying real DOS attributes.
-bool make_image(const std::vector<row>& rows, const std::string& root, std::string* log) {
-  std::string image = root + "/a.img";
-  if (!mtools("mformat", image, {"-C", "-f", "1440", "::"}, log)) return false;
+// A diskette image (format: mformat's size in KiB) with the case
+// directories of the rows on it, their files carrying real DOS attributes.
+bool make_image(const std::vector<row>& rows, bool full_disk, const std::string& image,
+                const std::string& format, const std::string& root, std::string* log) {
+  if (!mtools("mformat", image, {"-C", "-f", format, "::"}, log)) return false;
   for (const row& r : rows) {
-    if (!r.image) continue;
+    if (!on_diskette(r) || r.full_disk != full_disk) continue;
     std::string staged = root + "/staged/" + r.id;
     prepare_case(r, staged);
     if (!mtools("mcopy", image, {"-s", "-m", "-Q", staged, "::/" + upper(r.id)}, log)) return false;
@@ -78,11 +84,12 @@ bool make_image(const std::vector<row>& rows, const std::string& root, std::stri
   return true;
 }
 
-// A small diskette whose every byte is taken by one file.
-bool make_full_disk(const std::string& root, std::string* log) {
+// A small diskette with the rows that ask for a full disk, whose every
+// other byte is taken by one file.
+bool make_full_disk(const std::vector<row>& rows, const std::string& root, std::string* log) {
   std::string image = root + "/b.img";
   std::string listing;
-  if (!mtools("mformat", image, {"-C", "-f", "160", "::"}, log) ||
+  if (!make_image(rows, true, image, "160", root, log) ||
       !mtools("mdir", image, {"::"}, log, &listing))
     return false;
   size_t at = listing.find("bytes free");
@@ -129,7 +136,6 @@ std::string run_session(const std::vector<row>& rows, const std::string& root,
     // RUN.COM leaves standard output where it is when it is a file.
     if (!r.append_out.empty()) line += " >> " + dos_path(r.append_out);
     batch += current_drive(r) + "\r\nCD " + case_dir(root, r).substr(2) + "\r\n";
-    if (r.full_disk) batch += "B:\r\n";
     batch += line + "\r\nC:\r\n";
   }
   batch += "EXIT\r\n"; // a batch started by -c never returns to DOSBox otherwise
@@ -159,12 +165,13 @@ std::string run_dos(const std::vector<row>& rows, const std::string& root,
   // device reads as endless zero bytes, not as an empty input.)
   write_file(root + "/EMPTY.IN", "");
   std::string log;
-  if (!make_image(rows, root, &log) || !make_full_disk(root, &log))
+  if (!make_image(rows, false, root + "/a.img", "1440", root, &log) ||
+      !make_full_disk(rows, root, &log))
     return "making the diskette images failed:\n" + log;
 
   std::map<std::string, std::string> kept_root;
   for (const row& r : rows) {
-    if (!r.image) prepare_case(r, root + "/cases/" + r.id);
+    if (!on_diskette(r)) prepare_case(r, root + "/cases/" + r.id);
     if (r.own_copy)
       fs::copy_file(fs::path(DOS_BUILD) / dos_program(r.program),
                     fs::path(root) / "cases" / r.id / dos_program(r.program));
@@ -184,12 +191,12 @@ std::string run_dos(const std::vector<row>& rows, const std::string& root,
     if (std::string why = run_session(session, root, dosbox, on_image); !why.empty()) return why;
   }
 
-  // The rows on the diskette image come back to the host for comparing.
+  // The rows on the diskette images come back to the host for comparing.
   for (const row& r : rows)
-    if (r.image) {
+    if (on_diskette(r)) {
       fs::create_directories(root + "/cases");
-      mtools("mcopy", root + "/a.img", {"-s", "-n", "-Q", "::/" + upper(r.id), root + "/cases/"},
-             &log);
+      mtools("mcopy", root + (r.full_disk ? "/b.img" : "/a.img"),
+             {"-s", "-n", "-Q", "::/" + upper(r.id), root + "/cases/"}, &log);
     }
   for (const row& r : rows) {
     std::string rec = root + "/REC/" + upper(r.id);
@@ -220,10 +227,11 @@ target dos_target() {
   target t;
   t.facts = {"dos", dos_name_rules, 128, false};
   // DOSBox reports a missing directory in a name written with "/", as the
-  // rows write them, as a missing file ("Path not found" with "\\"), and so
-  // a file to be made where a directory is.
+  // rows write them, as a missing file ("Path not found" with "\\"). A
+  // directory where a file is to be made is opened for writing first, which
+  // DOS refuses as for any directory.
   t.error_texts = {{"not_found", "File not found"},  {"no_dir", "File not found"},
-                   {"is_dir", "Access denied"},      {"made_is_dir", "File not found"},
+                   {"is_dir", "Access denied"},      {"made_is_dir", "Access denied"},
                    {"arg_is_dir", "Is a directory"}, {"too_long", "File name too long"},
                    {"invalid", "File not found"}};
   t.shown_program = shown_program;

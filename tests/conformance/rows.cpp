@@ -311,6 +311,19 @@ std::vector<row> decoder_rows(const target_facts& t) {
                4,
                working("in.zef"),
                long_name.substr(0, t.path_max - 1) + ": {E:too_long}\n"};
+  // On a diskette image too, with standard input open on the same disk
+  // while the old file is deleted and the new one renamed (DOS), and a
+  // temporary file that a stopped run left there.
+  row replaced_on_image{"u_repli",
+                        "zefunpack",
+                        {},
+                        {{"in.zef", clean}, {"out.bin", "old"}, {"ZEFUNPAC.$$0", "left"}},
+                        "in.zef",
+                        0,
+                        "",
+                        "",
+                        {{"out.bin", data}}};
+  replaced_on_image.image = true;
   return {
       // An existing file is replaced by the decoded one, also by the bytes
       // of a section cut short; no temporary file is left beside it.
@@ -318,6 +331,18 @@ std::vector<row> decoder_rows(const target_facts& t) {
        "zefunpack",
        {"in.zef"},
        {{"in.zef", clean}, {"out.bin", "the file as it was"}},
+       "",
+       0,
+       working("in.zef"),
+       "",
+       {{"out.bin", data}}},
+      replaced_on_image,
+      // A temporary file that a stopped run left (DOS's name for one) is
+      // neither taken over nor removed.
+      {"u_replft",
+       "zefunpack",
+       {"in.zef"},
+       {{"in.zef", clean}, {"out.bin", "old"}, {"ZEFUNPAC.$$0", "left"}},
        "",
        0,
        working("in.zef"),
@@ -806,9 +831,16 @@ std::vector<row> dos_rows() {
   row unpack_enough{"d_memok", "zefunpack", {}, {{"in.zef", out_bin}}, "in.zef",
                     0,         "",          "", {{"out.bin", data}}};
   unpack_enough.free_paragraphs = 28 * 64;
-  // A full disk: the first write fails and says so.
-  row full{"d_full", "zefunpack", {"{dir}/in.zef"},        {{"in.zef", out_bin}},
-           "",       4,           working("{dir}/in.zef"), "out.bin: Insufficient disk space\n"};
+  // A full disk: the first write fails and says so; the file of the name
+  // stays as it was, and no temporary file is left.
+  row full{"d_full",
+           "zefunpack",
+           {"in.zef"},
+           {{"in.zef", out_bin}, {"out.bin", "the file as it was"}},
+           "",
+           4,
+           working("in.zef"),
+           "out.bin: Insufficient disk space\n"};
   full.full_disk = true;
   // Headers that name the running decoder's own file, in the directory it
   // was started from: every later run would execute what the data brought.
@@ -868,7 +900,9 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
       {"windows", "d_memok", "only DOS gives a program a memory block of a set size"},
       {"native", "d_full",
        "a full disk is a diskette image under DOSBox; the end-to-end tests fill files on POSIX"},
-      {"windows", "d_full", "wine has no full drive to offer"},
+      {"windows", "d_full",
+       "a full disk under wine needs a wine server in a mount namespace of its own: "
+       "wine_replace_test.cpp fills one"},
       {"windows", "p_app1",
        "wine gives handles made from shell redirections no identity to compare"},
       {"windows", "p_app2",
