@@ -1,8 +1,8 @@
 // AVX2 line decoder: a line is decoded in two registers of 32 characters
-// (eight groups each): the positions the line does not reach are zeroed
-// (blank restoration), the 6-bit values joined by two multiply-adds, and the
-// bytes gathered within each lane and then across lanes. Lines too near the
-// end of the text for two full loads go to decode_line.
+// (eight groups each) by the steps of decode_steps.h; the 6-bit values are
+// joined by two multiply-adds, and the bytes gathered within each lane and
+// then across lanes. Lines too near the end of the text for two full loads
+// go to decode_line.
 #include <immintrin.h>
 
 #include "avx2.h"
@@ -11,19 +11,13 @@
 #include "target_region.h"
 
 ZEF_TARGET_BEGIN(AVX2_TARGET)
-#include "decode_lines.h"
+#include "decode_steps.h"
 
 namespace {
 
-inline __m256i load(const char* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-inline void store(unsigned char* p, __m256i v) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-}
-
-struct avx2_steps {
+struct avx2_lanes {
+  using reg = __m256i;
+  static constexpr size_t width = 32;
   const __m256i lf = _mm256_set1_epi8('\n'), blank = _mm256_set1_epi8(' ');
   const __m256i low6 = _mm256_set1_epi8(0x3f), all = _mm256_set1_epi8(-1);
   const __m256i join2 = _mm256_set1_epi32(join_pairs), join4 = _mm256_set1_epi32(join_halves);
@@ -33,45 +27,30 @@ struct avx2_steps {
   const __m256i index_lo =
       _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                        22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-  const __m256i index_hi = _mm256_add_epi8(index_lo, _mm256_set1_epi8(32));
+  const __m256i index[2] = {index_lo, _mm256_add_epi8(index_lo, _mm256_set1_epi8(32))};
 
   // Written out, so that g++ builds it inside the target region (it would
   // make the implicit one where the driver is instantiated, past the region).
-  avx2_steps() {}
+  avx2_lanes() {}
+
+  static __m256i load(const char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  static void store(unsigned char* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+  }
+  unsigned line_feeds(__m256i v) const {
+    return unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
+  }
+  __m256i splat(unsigned k) const { return _mm256_set1_epi8(char(k)); }
+  __m256i below(__m256i count, size_t j) const { return _mm256_cmpgt_epi8(count, index[j]); }
 
   // 32 characters (eight groups) to 24 bytes at the front of the register.
-  __m256i decode_32(__m256i chars, __m256i present) const {
+  __m256i decode(__m256i chars, __m256i present) const {
     __m256i values =
         _mm256_and_si256(_mm256_and_si256(_mm256_sub_epi8(chars, blank), low6), present);
     __m256i groups = _mm256_madd_epi16(_mm256_maddubs_epi16(values, join2), join4);
     return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, gather), pack);
-  }
-
-  unsigned line_feeds(__m256i v) const {
-    return unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
-  }
-
-  // The line feed of a full line is at position 28 of the second register.
-  bool full_line(const char* chars, unsigned char* dst) const {
-    __m256i lo = load(chars), hi = load(chars + 32);
-    if (line_feeds(lo) != 0 || (line_feeds(hi) & ((1u << 29) - 1)) != 1u << 28) return false;
-    store(dst, decode_32(lo, all));
-    store(dst + 24, decode_32(hi, all));
-    return true;
-  }
-
-  size_t short_line(const char* chars, size_t after, unsigned char* dst) const {
-    if (after < reach) return reach;
-    __m256i lo = load(chars), hi = load(chars + 32);
-    unsigned long long lfs = line_feeds(lo) | static_cast<unsigned long long>(line_feeds(hi)) << 32;
-    if (lfs == 0) return reach;
-    unsigned k = unsigned(__builtin_ctzll(lfs));
-    __m256i count = _mm256_set1_epi8(char(k));
-    __m256i bytes_lo = decode_32(lo, _mm256_cmpgt_epi8(count, index_lo));
-    __m256i bytes_hi = decode_32(hi, _mm256_cmpgt_epi8(count, index_hi));
-    store(dst, bytes_lo);
-    store(dst + 24, bytes_hi);
-    return k;
   }
 };
 
@@ -79,6 +58,6 @@ struct avx2_steps {
 
 size_t decode_lines_avx2(const char* text, size_t len, unsigned char* out, size_t room,
                          size_t* used) {
-  return decode_lines_with<avx2_steps>(text, len, out, room, used);
+  return decode_lines_with<register_steps<avx2_lanes>>(text, len, out, room, used);
 }
 ZEF_TARGET_END

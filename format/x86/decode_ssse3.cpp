@@ -1,8 +1,8 @@
 // SSSE3 line decoder: a line is decoded in four registers of 16 characters
-// (four groups each): the positions the line does not reach are zeroed
-// (blank restoration), the 6-bit values joined by two multiply-adds and the
-// twelve bytes of each register gathered to its front. Lines too near the
-// end of the text for four full loads go to decode_line.
+// (four groups each) by the steps of decode_steps.h; the 6-bit values are
+// joined by two multiply-adds and the twelve bytes of each register gathered
+// to its front. Lines too near the end of the text for four full loads go to
+// decode_line.
 #include <immintrin.h>
 
 #include "lines.h"
@@ -11,74 +11,42 @@
 #include "target_region.h"
 
 ZEF_TARGET_BEGIN(SSSE3_TARGET)
-#include "decode_lines.h"
+#include "decode_steps.h"
 
 namespace {
 
-inline __m128i load(const char* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-struct ssse3_steps {
+struct ssse3_lanes {
+  using reg = __m128i;
+  static constexpr size_t width = 16;
   const __m128i lf = _mm_set1_epi8('\n'), blank = _mm_set1_epi8(' '), low6 = _mm_set1_epi8(0x3f);
   const __m128i join2 = _mm_set1_epi32(join_pairs), join4 = _mm_set1_epi32(join_halves);
   const __m128i gather = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
   const __m128i all = _mm_set1_epi8(-1);
   __m128i index[4]; // the positions each register holds, 0..63
 
-  ssse3_steps() {
+  ssse3_lanes() {
     for (int j = 0; j < 4; ++j)
       index[j] = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                               _mm_set1_epi8(char(16 * j)));
   }
 
-  // 16 characters (four groups) to 12 bytes at the front of the register.
-  __m128i decode_16(__m128i chars, __m128i present) const {
-    __m128i values = _mm_and_si128(_mm_and_si128(_mm_sub_epi8(chars, blank), low6), present);
-    __m128i groups = _mm_madd_epi16(_mm_maddubs_epi16(values, join2), join4);
-    return _mm_shuffle_epi8(groups, gather);
+  static __m128i load(const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   }
-
+  static void store(unsigned char* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  }
   unsigned line_feeds(__m128i v) const {
     return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
   }
+  __m128i splat(unsigned k) const { return _mm_set1_epi8(char(k)); }
+  __m128i below(__m128i count, size_t j) const { return _mm_cmpgt_epi8(count, index[j]); }
 
-  // Stores the 12 bytes of each of the four registers one after another (the
-  // last store writes 4 bytes past them, within the room of 64).
-  static void store_48(unsigned char* out, const __m128i* bytes) {
-    for (int j = 0; j < 4; ++j)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12 * j), bytes[j]);
-  }
-
-  // The line feed of a full line is at position 12 of the fourth register.
-  bool full_line(const char* chars, unsigned char* dst) const {
-    __m128i v[4] = {load(chars), load(chars + 16), load(chars + 32), load(chars + 48)};
-    if ((line_feeds(v[0]) | line_feeds(v[1]) | line_feeds(v[2])) != 0 ||
-        (line_feeds(v[3]) & 0x1fffu) != 1u << 12)
-      return false;
-    __m128i bytes[4];
-    for (int j = 0; j < 4; ++j)
-      bytes[j] = decode_16(v[j], all);
-    store_48(dst, bytes);
-    return true;
-  }
-
-  size_t short_line(const char* chars, size_t after, unsigned char* dst) const {
-    if (after < reach) return reach;
-    unsigned long long lfs = 0;
-    __m128i v[4];
-    for (int j = 0; j < 4; ++j) {
-      v[j] = load(chars + 16 * j);
-      lfs |= static_cast<unsigned long long>(line_feeds(v[j])) << (16 * j);
-    }
-    if (lfs == 0) return reach;
-    unsigned k = unsigned(__builtin_ctzll(lfs));
-    __m128i count = _mm_set1_epi8(char(k));
-    __m128i bytes[4];
-    for (int j = 0; j < 4; ++j)
-      bytes[j] = decode_16(v[j], _mm_cmpgt_epi8(count, index[j]));
-    store_48(dst, bytes);
-    return k;
+  // 16 characters (four groups) to 12 bytes at the front of the register.
+  __m128i decode(__m128i chars, __m128i present) const {
+    __m128i values = _mm_and_si128(_mm_and_si128(_mm_sub_epi8(chars, blank), low6), present);
+    __m128i groups = _mm_madd_epi16(_mm_maddubs_epi16(values, join2), join4);
+    return _mm_shuffle_epi8(groups, gather);
   }
 };
 
@@ -86,6 +54,6 @@ struct ssse3_steps {
 
 size_t decode_lines_ssse3(const char* text, size_t len, unsigned char* out, size_t room,
                           size_t* used) {
-  return decode_lines_with<ssse3_steps>(text, len, out, room, used);
+  return decode_lines_with<register_steps<ssse3_lanes>>(text, len, out, room, used);
 }
 ZEF_TARGET_END
