@@ -24,9 +24,14 @@ DWORD final_attributes;
 constexpr DWORD kept_attributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// Ends the program as the system's own handling would, with the status of
+// a program that Ctrl-C ended: under wine that handling ends it with status
+// 0, which a batch file or script would take for success.
+constexpr UINT control_c_exit = 0xC000013A;
+
 BOOL WINAPI remove_temp_on_event(DWORD) {
   if (temp_exists) DeleteFileW(temp_w);
-  return FALSE; // the system's own handling ends the program
+  ExitProcess(control_c_exit);
 }
 
 // The file at the name, checked as sys_create checks it, without a change:

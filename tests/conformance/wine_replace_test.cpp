@@ -59,13 +59,13 @@ TEST_F(WineReplace, FileSizeLimitLeavesTheOldFile) {
 // own) removes the temporary file; SIGTERM, SIGHUP and SIGKILL end the
 // program without an event, as ending it from the task manager would, so
 // its temporary file stays. The old file stays in every case. (SIGPIPE
-// ends no Windows program: wine ignores it.) Wine reports status 0 for the
-// program that Ctrl-C ended.
+// ends no Windows program: wine ignores it.) The program that Ctrl-C ended
+// has status 0xC000013A, of which wine passes on the low byte.
 TEST_F(WineReplace, KilledRunLeavesTheOldFile) {
   struct {
     int sig, status;
     size_t temps_left;
-  } cases[] = {{SIGINT, 0, 0},
+  } cases[] = {{SIGINT, 0x3A, 0},
                {SIGTERM, 128 + SIGTERM, 1},
                {SIGHUP, 128 + SIGHUP, 1},
                {SIGKILL, 128 + SIGKILL, 1}};

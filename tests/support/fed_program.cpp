@@ -49,7 +49,7 @@ std::vector<std::string> names_starting_with(const std::string& dir, const std::
 }
 
 bool wait_for_names(const std::string& dir, const std::string& prefix, size_t count) {
-  for (int tries = 0; tries < 1000; ++tries) {
+  for (int tries = 0; tries < 3000; ++tries) {
     if (names_starting_with(dir, prefix).size() == count) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -23,7 +23,8 @@ run_result finish_fed(fed_program& f);
 
 // The names in dir that start with prefix.
 std::vector<std::string> names_starting_with(const std::string& dir, const std::string& prefix);
-// Waits until dir holds count such names; false after 10 seconds.
+// Waits until dir holds count such names; false after 30 seconds (a program under an emulator
+// may take seconds to start on a busy machine).
 bool wait_for_names(const std::string& dir, const std::string& prefix, size_t count);
 
 // A section cut into its header line, its data lines, and the zero-count
