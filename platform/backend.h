@@ -2,7 +2,6 @@
 // dos, memory, ...) provides, and nothing else. A new backend is written
 // from this file alone: its folder holds
 //   - platform_config.h: the constants below, under "Sizes and habits";
-//   - find_record.h: the directory-search record find_t;
 //   - source files that define every function declared here (the in-memory
 //     backend of the fuzz targets leaves out the directory search);
 //   - backend.cmake: its sources and how a program is linked (see
@@ -22,6 +21,7 @@
 //                              and the files a program opens (two)
 //   bool console_is_text       messages end in CR LF (true) or LF (false)
 //   size_t path_max            longest path the system takes, zero included
+//   size_t find_name_max       longest name of a directory entry, zero included
 //   name_rules system_name_rules  how the system reads file names: one of
 //                              the values of name_rules.h, or a new one there
 //   bool high_controls         messages mask bytes 0x80-0x9F outside UTF-8 and
@@ -29,20 +29,36 @@
 //   char end_of_input_keys[]   the keys that end input typed at a terminal
 #include "platform_config.h"
 
-// The directory-search record, find_t, in the backend's find_record.h: at
-// least the fields attrib, wr_time, wr_date, size and name (the matched
-// name, without directory, zero-terminated); the rest is search state.
+// The directory-search record, find_t (find_record.h, the same for every
+// backend).
 #include "find_record.h"
 
-// --- Directory search, in the shape of the DOS find-first/find-next calls.
-// Each returns 0 with the next match's name in the record, or a nonzero
-// system error code when there is no (further) match. attrib is a DOS
-// attribute mask (find_plain_files in find.h).
+// --- Directory search, in the shape of the DOS find-first/find-next calls,
+// one for every backend (find.cpp): the matches of an argument are listed
+// once, sorted and served from the list. Each returns 0 with the next
+// match's name in the record, or a nonzero error code when there is no
+// (further) match: the system's, or refuse_no_memory when the list outgrew
+// the memory. attrib is a DOS attribute mask (find_plain_files in find.h).
 unsigned _dos_findfirst(const char* pattern, unsigned attrib, find_t* rec);
 unsigned _dos_findnext(find_t* rec);
+
+// What a backend gives the search.
 // True for a character that ends the directory part of a path ("/" on
 // POSIX; "\", "/" and a drive's ":" on DOS).
 bool is_dir_separator(char c);
+// What is at a path: 0 and whether it is a directory, or the system's error
+// code when nothing is there (a backend may report a directory so too).
+unsigned sys_path_kind(const char* path, bool* is_dir);
+// Adds to list (name_list.h) the name of every entry of a directory that is
+// no directory and whose name matches a pattern, "*" and "?" as the system
+// matches names (a backend may leave the matching to its system). path is
+// the directory part, dir_len bytes (none: the current directory; else
+// ending in a separator), then the pattern. 0, the system's error code, or
+// refuse_no_memory when the list cannot grow.
+unsigned sys_list_dir(const char* path, size_t dir_len, name_list* list);
+// The system's error code for a missing file: what a search that found no
+// match, or whose matches all went before they were served, reports.
+int error_no_such_file();
 
 // --- Error codes for conditions found without the system, so that their
 // reports carry the system's own text: error_is_directory here, and in

@@ -1,8 +1,7 @@
-// A list of names gathered once and handed out in byte order, for the
-// directory searches of backends that may allocate (POSIX, Windows): a search
-// lists every match when it starts, so files that the run itself creates
-// never become matches, and each match costs one step instead of a new
-// reading of the directory.
+// A list of names gathered once and handed out in byte order: the matches of
+// one argument in the directory search (find.cpp). Backends that may
+// allocate (POSIX, Windows) keep it on the heap (name_list.cpp); DOS keeps
+// it in the program's own memory block (platform/dos/name_list_dos.cpp).
 #pragma once
 
 #include <cstddef>

@@ -257,6 +257,8 @@ const char* refusal_text(int code) {
     return "Messages go to this file";
   case refuse_alias:
     return "Name of another file";
+  case refuse_no_memory:
+    return "Not enough memory";
   default:
     return "Name refused";
   }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "name_rules.h"
 #include "utf8.h"
 
 // Units of the character at s: in UTF-8 a valid multi-byte sequence is one
@@ -17,6 +18,20 @@ inline size_t wild_char_len(const char* s) {
 }
 inline size_t wild_char_len(const wchar_t* s) {
   return s[0] >= 0xD800 && s[0] <= 0xDBFF && s[1] >= 0xDC00 && s[1] <= 0xDFFF ? 2 : 1;
+}
+
+// Whether what is left of a pattern when the name has ended may stand for
+// nothing: more "*", and where the system's rules say so a ".*" ending for a
+// name without a dot.
+template <class C> bool empty_rest(const C* pat, const name_rules& rules) {
+  while (*pat == C('*'))
+    ++pat;
+  if (rules.dot_star_any && *pat == C('.')) {
+    ++pat;
+    while (*pat == C('*'))
+      ++pat;
+  }
+  return *pat == C('\0');
 }
 
 // empty_rest(pat) says whether what is left of the pattern when the name has

@@ -94,7 +94,11 @@ int main(int argc, char** argv) {
       done = _dos_findfirst(arg, find_plain_files, &ffblk);
       if (done) {
         report_error(arg, int(done));
-        exit_checking_stdout(status_input_error);
+        if (int(done) != refuse_no_memory) exit_checking_stdout(status_input_error);
+        // Too many matches to list: this argument is lost, the others are not.
+        status = status_output_error;
+        ++cur_arg;
+        continue;
       }
       ii = dir_prefix_len(arg);
     }

@@ -5,7 +5,9 @@ set(zef_backend_sources
   platform/dos/crt0.S
   platform/dos/start_dos.cpp
   platform/dos/sys_dos.cpp
-  platform/dos/find_dos.cpp
+  platform/dos/list_dos.cpp
+  platform/dos/name_list_dos.cpp
+  platform/find.cpp
   platform/dos/mem.cpp
   platform/c_strings.cpp)
 set(zef_backend_hosted OFF)

@@ -17,6 +17,8 @@ constexpr int stream_slots = 4;
 constexpr bool console_is_text = true;
 // Longest path DOS accepts (drive, directory, name), terminating zero included.
 constexpr size_t path_max = 128;
+// Longest name of a directory entry: eight, a dot, three and a zero.
+constexpr size_t find_name_max = 13;
 
 // How this system reads file names (see name_rules.h).
 constexpr name_rules system_name_rules = dos_name_rules;

@@ -10,6 +10,8 @@ constexpr size_t stream_buffer_size = 256;
 constexpr int stream_slots = 5;
 constexpr bool console_is_text = false;
 constexpr size_t path_max = 4096;
+// Longest name a directory entry may have, terminating zero included.
+constexpr size_t find_name_max = 256;
 
 // How this system reads file names (see name_rules.h).
 constexpr name_rules system_name_rules = posix_name_rules;

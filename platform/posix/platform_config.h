@@ -13,6 +13,8 @@ constexpr int stream_slots = 5;
 constexpr bool console_is_text = false;
 // Longest path the system accepts, terminating zero included.
 constexpr size_t path_max = 4096;
+// Longest name a directory entry may have, terminating zero included.
+constexpr size_t find_name_max = 256;
 
 // How this system reads file names (see name_rules.h).
 constexpr name_rules system_name_rules = posix_name_rules;

@@ -15,6 +15,8 @@ constexpr int stream_slots = 5;
 constexpr bool console_is_text = false;
 // Longest name taken from a header line, terminating zero included.
 constexpr size_t path_max = 4096;
+// Longest name of a file, terminating zero included.
+constexpr size_t find_name_max = 256;
 
 // Names on header lines follow the POSIX rules (see name_rules.h): only "/"
 // separates components, and a name that starts with it is absolute.

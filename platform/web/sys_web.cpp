@@ -132,17 +132,19 @@ int error_name_too_long() {
 }
 
 // A search finds the file a pattern names; wildcards find nothing, since the
-// files have no directory to list.
+// files have no directory to list. (The other backends share find.cpp,
+// which lists directories.)
 unsigned _dos_findfirst(const char* pattern, unsigned, find_t* rec) {
   int r = host_open_read(pattern);
   if (r < 0) return unsigned(-r);
   host_close(r);
-  const char* last = pattern;
-  for (const char* p = pattern; *p; ++p)
-    if (*p == '/') last = p + 1;
-  size_t len = __builtin_strlen(last);
-  if (len >= sizeof rec->name) return err_too_long;
-  __builtin_memcpy(rec->name, last, len + 1);
+  size_t len = __builtin_strlen(pattern), dir_len = 0;
+  for (size_t k = 0; k < len; ++k)
+    if (pattern[k] == '/') dir_len = k + 1;
+  if (len >= sizeof rec->path || len - dir_len >= find_name_max) return err_too_long;
+  __builtin_memcpy(rec->path, pattern, len + 1);
+  rec->dir_len = dir_len;
+  rec->name = rec->path + dir_len;
   return 0;
 }
 

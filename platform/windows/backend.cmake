@@ -6,7 +6,8 @@
 set(zef_backend_sources
   platform/windows/sys_windows.cpp
   platform/windows/replace_windows.cpp
-  platform/windows/find_windows.cpp
+  platform/windows/list_windows.cpp
+  platform/find.cpp
   platform/windows/wide_path.cpp
   platform/windows/start_windows.cpp
   platform/windows/mem.cpp

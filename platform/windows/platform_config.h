@@ -16,6 +16,9 @@ constexpr bool console_is_text = true;
 // Longer relative and absolute paths than the system's 260 characters are
 // reached through the "\\?\" form (see wide_path.cpp).
 constexpr size_t path_max = 4096;
+// Longest name of a directory entry in UTF-8, zero included: a long name
+// has at most 255 UTF-16 units, up to 765 bytes of UTF-8.
+constexpr size_t find_name_max = 1024;
 // How this system reads file names (see name_rules.h).
 constexpr name_rules system_name_rules = windows_name_rules;
 // Terminals here may take bytes 0x80-0x9F and UTF-8 C1 and bidirectional

@@ -566,6 +566,23 @@ std::vector<row> decoder_rows(const target_facts& t) {
        1,
        "",
        "sub: {E:arg_is_dir}\n"},
+      // The same on a disk whose directory search sees the entries made while
+      // it runs: a.zef carries z1.zef, which carries z2.zef, which carries
+      // z3.bin; only a.zef is an input.
+      [] {
+        std::string z2 = reference_section("z2.zef", reference_section("z3.bin", "3"));
+        row r{"u_chain",
+              "zefunpack",
+              {"*.zef"},
+              {{"a.zef", reference_section("z1.zef", z2)}},
+              "",
+              0,
+              working("a.zef"),
+              "",
+              {{"z1.zef", z2}}};
+        r.image = true;
+        return r;
+      }(),
       // An argument that matches nothing ends the run.
       {"u_nomat",
        "zefunpack",
@@ -855,7 +872,21 @@ std::vector<row> dos_rows() {
     self.out += working(input);
     self.err += header + ": Access denied\n";
   }
-  return {device, unpack_low, pack_low, unpack_enough, full, self};
+  // More matches than the program's segment can list: that argument is
+  // lost with "Not enough memory", the next one is decoded, and the run ends
+  // with status 4.
+  row many{"d_many",
+           "zefunpack",
+           {"f*.zef", "ok.zef"},
+           {{"ok.zef", reference_section("ok.bin", "fine")}},
+           "",
+           4,
+           working("ok.zef"),
+           "f*.zef: Not enough memory\n",
+           {{"ok.bin", "fine"}}};
+  for (int k = 0; k < 4000; ++k)
+    many.given["f" + std::to_string(10000 + k).substr(1) + ".zef"] = "";
+  return {device, unpack_low, pack_low, unpack_enough, full, self, many};
 }
 
 } // namespace
@@ -907,6 +938,8 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
        "wine gives handles made from shell redirections no identity to compare"},
       {"windows", "p_app2",
        "wine gives handles made from shell redirections no identity to compare"},
+      {"native", "d_many", "only the DOS programs list the matches in a 64 KiB segment"},
+      {"windows", "d_many", "only the DOS programs list the matches in a 64 KiB segment"},
       {"windows", "u_samein",
        "wine gives handles made from shell redirections no identity to compare"},
   };

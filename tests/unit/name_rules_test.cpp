@@ -7,6 +7,7 @@
 
 #include "backend.h"
 #include "safe_name.h"
+#include "wild_match.h"
 
 namespace {
 
@@ -97,6 +98,37 @@ TEST(NameRules, HeaderNamesOnEverySystem) {
     EXPECT_EQ(check_header_name(c.name.c_str(), posix_name_rules), c.posix) << "posix";
     EXPECT_EQ(check_header_name(c.name.c_str(), dos_name_rules), c.dos) << "dos";
     EXPECT_EQ(check_header_name(c.name.c_str(), windows_name_rules), c.windows) << "windows";
+  }
+}
+
+// Wildcards in the last component of an argument, as the searches of the
+// host and of Windows match them (case is folded before, where the system
+// ignores it; DOS matches with its own search).
+TEST(NameRules, WildcardsOnEverySystem) {
+  struct {
+    std::string pattern, name;
+    bool posix, windows;
+  } cases[] = {
+      {"*", "x", true, true},
+      {"*.ZEF", "A.ZEF", true, true},
+      {"*.ZEF", "A.ZEF1", false, false}, // what an 8.3 alias would match
+      {"A?.ZEF", "AB.ZEF", true, true},
+      {"A?.ZEF", "A.ZEF", false, false},
+      {"*.*", "README", false, true}, // ".*" stands for no extension too
+      {"X.*", "X", false, true},
+      {"X.*", "X.", true, true},
+      {"*.*", ".PROFILE", true, true},
+      {"**", "", true, true},
+      {"*A*B", "XAYAB", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern + " against " + c.name);
+    auto matches = [&](const name_rules& rules) {
+      return wild_match(c.pattern.c_str(), c.name.c_str(),
+                        [&](const char* rest) { return empty_rest(rest, rules); });
+    };
+    EXPECT_EQ(matches(posix_name_rules), c.posix);
+    EXPECT_EQ(matches(windows_name_rules), c.windows);
   }
 }
 
