@@ -324,6 +324,19 @@ std::vector<row> decoder_rows(const target_facts& t) {
                         "",
                         {{"out.bin", data}}};
   replaced_on_image.image = true;
+  // A hidden file at the name is replaced like any other (on DOS by a
+  // plain file).
+  row hidden_replaced{"u_replh",
+                      "zefunpack",
+                      {"in.zef"},
+                      {{"in.zef", clean}, {"out.bin", "old"}},
+                      "",
+                      0,
+                      working("in.zef"),
+                      "",
+                      {{"out.bin", data}}};
+  hidden_replaced.image = true;
+  hidden_replaced.hidden = {"out.bin"};
   return {
       // An existing file is replaced by the decoded one, also by the bytes
       // of a section cut short; no temporary file is left beside it.
@@ -337,6 +350,7 @@ std::vector<row> decoder_rows(const target_facts& t) {
        "",
        {{"out.bin", data}}},
       replaced_on_image,
+      hidden_replaced,
       // A temporary file that a stopped run left (DOS's name for one) is
       // neither taken over nor removed.
       {"u_replft",
