@@ -597,6 +597,21 @@ std::vector<row> decoder_rows(const target_facts& t) {
         r.image = true;
         return r;
       }(),
+      // Nor is a temporary file that a decoded file is written to, where
+      // the pattern matches its name (DOS's ZEFUNPAC.$$0) and the file made.
+      [] {
+        row r{"u_wtemp",
+              "zefunpack",
+              {"zef*.*"},
+              {{"zefa.zef", reference_section("zefb.bin", "b")}},
+              "",
+              0,
+              working("zefa.zef"),
+              "",
+              {{"zefb.bin", "b"}}};
+        r.image = true;
+        return r;
+      }(),
       // An argument that matches nothing ends the run.
       {"u_nomat",
        "zefunpack",
