@@ -1,8 +1,9 @@
 // Throughput of each line kernel this processor can run, on buffers that
 // stay in the cache, so that the figures are the kernels' own. Encoding and
-// decoding count the bytes of file data; dropping carriage returns counts the
-// bytes of CR LF text (and includes copying the text back, as it works in
-// place).
+// decoding (of text with carriage returns dropped, and of full lines as they
+// arrive, CR LF) count the bytes of file data; dropping carriage returns
+// counts the bytes of CR LF text (and includes copying the text back, as it
+// works in place).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -54,6 +55,19 @@ void decode_kernel(benchmark::State& state, const line_kernels* k) {
   for (auto _ : state) {
     size_t used = 0;
     benchmark::DoNotOptimize(k->decode(text.data(), text.size(), out.data(), out.size(), &used));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(blocks * line_bytes));
+}
+
+// Full lines as they arrive, CR LF line ends: the decoder's path for them.
+void decode_full_kernel(benchmark::State& state, const line_kernels* k) {
+  std::vector<char> text = section_text(true);
+  std::vector<unsigned char> out(blocks * line_bytes + 64);
+  for (auto _ : state) {
+    size_t used = 0;
+    benchmark::DoNotOptimize(
+        k->decode_full(text.data(), text.size(), out.data(), out.size(), &used));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(blocks * line_bytes));
@@ -123,6 +137,8 @@ void register_kernels() {
     std::string name = kernels[i].name;
     benchmark::RegisterBenchmark(("encode_lines/" + name).c_str(), encode_kernel, &kernels[i]);
     benchmark::RegisterBenchmark(("decode_lines/" + name).c_str(), decode_kernel, &kernels[i]);
+    benchmark::RegisterBenchmark(("decode_full_lines/" + name).c_str(), decode_full_kernel,
+                                 &kernels[i]);
     benchmark::RegisterBenchmark(("drop_carriage_returns/" + name).c_str(), drop_crs_kernel,
                                  &kernels[i]);
     benchmark::RegisterBenchmark(("zef_encode_all 1 MiB/" + name).c_str(), one_shot_encode,

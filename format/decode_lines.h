@@ -31,6 +31,27 @@
 //     before), stores their bytes at dst and returns true; otherwise stores
 //     nothing and returns false.
 //
+// decode_full_lines takes runs of full lines from the text as it arrived
+// (carriage returns still there), with one more step:
+//
+//   bool clean_line(const char* chars, unsigned char* dst) const;
+//     chars: at least `reach` characters after a full-line count character.
+//     When none of the first 60 is at most text_control_max, stores the 45
+//     bytes they carry at dst (up to `reach` bytes) and returns true;
+//     otherwise stores nothing and returns false. The line end after them
+//     is checked by the loop.
+//
+// and, optionally, several lines in one step:
+//
+//   template <size_t line> bool clean_lines(const char* chars, unsigned char* dst) const;
+//     chars: at least (many - 1) * line + reach characters after a
+//     full-line count character. When `many` full lines of `line`
+//     characters stand there (each count "M", none of the 60 data characters
+//     at most text_control_max, each ending in LF when line is
+//     full_line_chars - 1 and in CR LF when it is full_line_chars), stores
+//     their bytes at dst (up to many_room bytes) and returns true; otherwise
+//     stores nothing and returns false.
+//
 // The file includes this header inside its target region. Everything here is
 // in an unnamed namespace, so each kernel file gets a copy of its own with
 // internal linkage, compiled for that file's instruction set only. As an
@@ -97,6 +118,46 @@ size_t decode_lines_with(const char* text, size_t len, unsigned char* out, size_
     }
     made += n;
     p += k + 2; // the count character, k data characters, the line feed
+  }
+  *used = size_t(p - text);
+  return made;
+}
+
+// Takes `many` full lines of `line` characters in one step when the kernel
+// has such a step and the text and the room hold them; returns the lines
+// taken, 0 or many.
+template <class Steps, size_t line>
+size_t clean_lines_step(const Steps& steps, const char* p, size_t text_left, unsigned char* dst,
+                        size_t room_left) {
+  if constexpr (requires { steps.template clean_lines<line>(p, dst); }) {
+    // Every line taken must also meet the rule for a line taken alone.
+    constexpr size_t before_last = (Steps::many - 1) * line;
+    constexpr size_t room = (Steps::many - 1) * line_bytes + reach;
+    if (text_left > before_last + reach && room_left >= room && room_left >= Steps::many_room &&
+        steps.template clean_lines<line>(p + 1, dst))
+      return Steps::many;
+  }
+  return 0;
+}
+
+template <class Steps>
+size_t decode_full_lines_with(const char* text, size_t len, unsigned char* out, size_t room,
+                              size_t* used) {
+  const Steps steps;
+  const char *p = text, *end = text + len;
+  size_t made = 0;
+  while (size_t(end - p) > reach && room - made >= reach) {
+    size_t line = full_line_length(p), left = size_t(end - p), lines = 0;
+    if (line == full_line_chars)
+      lines = clean_lines_step<Steps, full_line_chars>(steps, p, left, out + made, room - made);
+    else if (line == full_line_chars - 1)
+      lines = clean_lines_step<Steps, full_line_chars - 1>(steps, p, left, out + made, room - made);
+    if (!lines) {
+      if (!line || !steps.clean_line(p + 1, out + made)) break;
+      lines = 1;
+    }
+    made += lines * line_bytes;
+    p += lines * line;
   }
   *used = size_t(p - text);
   return made;

@@ -11,6 +11,8 @@
 //   static reg load(const char* p);           width characters at p
 //   static void store(unsigned char* p, reg); width bytes at p
 //   unsigned line_feeds(reg v) const;         bit i set where v[i] is a line feed
+//   unsigned controls(reg v) const;           bit i set where v[i] is at most
+//                                             text_control_max
 //   reg all;                                  every byte 0xff
 //   reg splat(unsigned k) const;              every byte k
 //   reg below(reg count, size_t j) const;     0xff where place width * j + i of
@@ -19,7 +21,8 @@
 //                                             4, at the front of the register;
 //                                             values read as 0 where present is 0
 //
-// and its kernel is decode_lines_with<register_steps<Lanes>>. The same rules
+// and its kernels are decode_lines_with<register_steps<Lanes>> and
+// decode_full_lines_with<register_steps<Lanes>>. The same rules
 // as decode_lines.h: included inside the file's target region, everything
 // in an unnamed namespace.
 #pragma once
@@ -57,11 +60,29 @@ template <class Lanes> struct register_steps : Lanes {
       before |= this->line_feeds(v[j]);
     if (before != 0 || (this->line_feeds(v[regs - 1]) & ((2u << last_lf) - 1)) != 1u << last_lf)
       return false;
+    store_line(v, dst);
+    return true;
+  }
+
+  // The data characters end where the line feed of a full line stands.
+  bool clean_line(const char* chars, unsigned char* dst) const {
+    reg v[regs];
+    for (size_t j = 0; j < regs; ++j)
+      v[j] = Lanes::load(chars + width * j);
+    unsigned found = this->controls(v[regs - 1]) & ((1u << last_lf) - 1);
+    for (size_t j = 0; j + 1 < regs; ++j)
+      found |= this->controls(v[j]);
+    if (found != 0) return false;
+    store_line(v, dst);
+    return true;
+  }
+
+  // The 60 data characters of a full line, loaded in v, to its 45 bytes.
+  void store_line(const reg* v, unsigned char* dst) const {
     reg bytes[regs];
     for (size_t j = 0; j < regs; ++j)
       bytes[j] = this->decode(v[j], this->all);
     store_bytes(bytes, dst);
-    return true;
   }
 
   size_t short_line(const char* chars, size_t after, unsigned char* dst) const {

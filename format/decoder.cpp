@@ -1,9 +1,13 @@
 // The streaming decoder: finds the first section in text fed in chunks of any
 // size, decodes its data lines into the caller's room and says how the
-// section ended. Input is copied into the decoder's text buffer a piece at a
-// time, with Ctrl-Z and carriage returns applied there, so that whole lines
-// go through the line kernels many at a time; only a line that straddles two
-// pieces waits at the front of the buffer for the rest of it.
+// section ended. Runs of full data lines that the reading rules leave as
+// they are (no carriage return but the one before the line feed, no Ctrl-Z)
+// are decoded straight from the caller's input. Everything else is copied
+// into the decoder's text buffer a piece at a time, with Ctrl-Z and carriage
+// returns applied there, so that whole lines go through the line kernels
+// many at a time; a line that straddles two pieces waits at the front of the
+// buffer for the rest of it. A small build takes every line through the
+// buffer.
 #include <cstddef>
 
 #include "lines.h"
@@ -75,6 +79,22 @@ bool deliver(zef_decoder* d, sink& o) {
   return d->zef_out_pos == d->zef_out_len;
 }
 
+// How much of the k characters of input at from a fill takes in the data:
+// up to the line feed that completes a line held, or else, when more input
+// follows these k characters, up to the last line feed among them, so that
+// the text held is used up at a line start and the lines after it can be
+// taken in place.
+size_t data_piece(const unsigned char* from, size_t k, bool line_held, bool more) {
+  if (line_held) {
+    const void* lf = __builtin_memchr(from, '\n', k);
+    return lf ? size_t(static_cast<const unsigned char*>(lf) - from) + 1 : k;
+  }
+  if (more)
+    for (size_t at = k; at > 0; --at)
+      if (from[at - 1] == '\n') return at;
+  return k;
+}
+
 // Moves what is left of the text to the front and appends the next piece of
 // input, applying the text rules to it: a Ctrl-Z ends the input, every
 // carriage return is dropped.
@@ -99,6 +119,7 @@ void fill(zef_decoder* d, const unsigned char* in, size_t len, size_t* used) {
     d->zef_text_len = size_t(to - d->zef_text);
     return;
   }
+  if (d->zef_phase == in_data) k = data_piece(in + *used, k, keep != 0, k < len - *used);
   unsigned char* piece = reinterpret_cast<unsigned char*>(d->zef_text) + keep;
   __builtin_memcpy(piece, in + *used, k);
   *used += k;
@@ -290,6 +311,20 @@ step_result data_step(zef_decoder* d, sink& o) {
   return step_progress;
 }
 
+// Full lines straight from the caller's input, when the text held is used
+// up at a line start: they decode as they would through the buffer.
+void take_full_lines(zef_decoder* d, const unsigned char* in, size_t len, size_t* used, sink& o) {
+  if (zef_lines_one_at_a_time || d->zef_phase != in_data || d->zef_line_cut ||
+      d->zef_text_pos != d->zef_text_len)
+    return;
+  size_t taken = 0;
+  size_t made = decode_full_lines(reinterpret_cast<const char*>(in + *used), len - *used, o.dst,
+                                  o.room, &taken);
+  *used += taken;
+  o.dst += made;
+  o.room -= made;
+}
+
 // After the zero-count line, the very next line must be the trailer.
 step_result trailer_step(zef_decoder* d) {
   size_t& pos = d->zef_text_pos;
@@ -346,7 +381,8 @@ int run(zef_decoder* d, const void* in, size_t len, size_t* used, sink& o, bool 
       r = trailer_step(d);
     if (r == step_need_text) {
       if (!d->zef_ended && *used < len) {
-        fill(d, bytes, len, used);
+        take_full_lines(d, bytes, len, used, o);
+        if (*used < len) fill(d, bytes, len, used);
         continue;
       }
       if (!d->zef_ended && !at_end) return ZEF_NEED_INPUT;

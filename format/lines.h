@@ -1,7 +1,7 @@
 // Whole data lines at a time. The scalar kernels are the reference that every
-// faster kernel must match byte for byte. encode_lines, decode_lines and
-// drop_carriage_returns use the fastest set of kernels the processor can run,
-// chosen once, on first use.
+// faster kernel must match byte for byte. encode_lines, decode_lines,
+// decode_full_lines and drop_carriage_returns use the fastest set of kernels
+// the processor can run, chosen once, on first use.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +51,39 @@ using decode_lines_fn = size_t(const char* text, size_t len, unsigned char* out,
 decode_lines_fn decode_lines_scalar;
 decode_lines_fn decode_lines;
 
+// Decodes the run of full data lines at the start of text as it arrived,
+// carriage returns not dropped and Ctrl-Z not applied: lines of count "M"
+// whose 60 data characters hold no byte 0x00-0x1A (so no line feed, carriage
+// return or Ctrl-Z) and that end in LF or CR LF. Such a line decodes to the
+// same 45 bytes as it would once carriage returns were dropped, so the
+// decoder can take it from the caller's input without copying it. Stops
+// before the first other line, and before a line that has fewer than
+// 1 + decode_room_min characters of text from its count on or fewer than
+// decode_room_min bytes of room left at out (every kernel stops at the same
+// line: the wide loads and stores need that much). Returns the bytes
+// written; *used gets the characters of text taken.
+using decode_full_lines_fn = size_t(const char* text, size_t len, unsigned char* out, size_t room,
+                                    size_t* used);
+decode_full_lines_fn decode_full_lines_scalar;
+decode_full_lines_fn decode_full_lines;
+
+// Line feed, carriage return and Ctrl-Z, the bytes the reading rules act
+// on, are all at most this one (Ctrl-Z): a full line whose data characters
+// are all above it reads the same before and after those rules.
+constexpr unsigned char text_control_max = 0x1A;
+
+// The characters of the line at p as decode_full_lines takes it with its
+// line end, full_line_chars - 1 (LF) or full_line_chars (CR LF), or 0 when
+// its count is not "M" or no line end follows its 60 data characters. Reads
+// up to full_line_chars characters at p; its data characters are not
+// looked at.
+inline size_t full_line_length(const char* p) {
+  constexpr size_t end = full_line_chars - 2; // where the line end starts
+  if (p[0] != full_line_count) return 0;
+  if (p[end] == '\n') return full_line_chars - 1;
+  return p[end] == '\r' && p[end + 1] == '\n' ? full_line_chars : 0;
+}
+
 // The reading rule for line ends: drops every carriage return from the n
 // bytes at b, in place, and returns the bytes kept.
 using drop_carriage_returns_fn = size_t(unsigned char* b, size_t n);
@@ -65,14 +98,15 @@ struct line_kernels {
   encode_lines_fn* encode;
   decode_lines_fn* decode;
   drop_carriage_returns_fn* drop_crs;
+  decode_full_lines_fn* decode_full; // null in a small build, which never takes this path
 };
 
 // Every set built in, scalar first, then in rising order of preference (the
 // last one the processor can run is chosen); *count gets their number.
 const line_kernels* all_line_kernels(size_t* count);
-// The set that encode_lines, decode_lines and drop_carriage_returns use: the
-// one force_line_kernels took, or else choose_line_kernels(nullptr), chosen
-// on first use.
+// The set that encode_lines, decode_lines, drop_carriage_returns and
+// decode_full_lines use: the one force_line_kernels took, or else
+// choose_line_kernels(nullptr), chosen on first use.
 const line_kernels* chosen_line_kernels();
 // The set named forced (null: none named) when the processor runs it,
 // otherwise the last set built in that the processor runs.

@@ -10,8 +10,9 @@
 
 // The SIMD sets, in rising order of preference: the last one the processor
 // runs is chosen. A row names the set (its processor test is <name>_usable,
-// in <folder>/<name>.h) and its three kernels, each defined in a file of its
-// own in that folder. A new kernel, or a new set, is one row here.
+// in <folder>/<name>.h) and its four kernels, defined in that folder (the
+// two decoders of a set share a file and its steps). A new kernel, or a new
+// set, is one row here.
 #if defined(__x86_64__)
 #include "x86/avx2.h"
 #include "x86/avx512.h"
@@ -19,22 +20,27 @@
 
 // clang-format off
 #define SIMD_LINE_KERNELS(set)                                                                     \
-  set(ssse3, encode_lines_ssse3, decode_lines_ssse3, drop_carriage_returns_ssse3)                  \
-  set(avx2, encode_lines_avx2, decode_lines_avx2, drop_carriage_returns_ssse3)                     \
-  set(avx512, encode_lines_avx512, decode_lines_avx512, drop_carriage_returns_avx512)
+  set(ssse3, encode_lines_ssse3, decode_lines_ssse3, drop_carriage_returns_ssse3,                  \
+      decode_full_lines_ssse3)                                                                     \
+  set(avx2, encode_lines_avx2, decode_lines_avx2, drop_carriage_returns_ssse3,                     \
+      decode_full_lines_avx2)                                                                      \
+  set(avx512, encode_lines_avx512, decode_lines_avx512, drop_carriage_returns_avx512,              \
+      decode_full_lines_avx512)
 // clang-format on
 #elif defined(__wasm_simd128__)
 #include "wasm/simd128.h"
 
 // clang-format off
 #define SIMD_LINE_KERNELS(set)                                                                     \
-  set(simd128, encode_lines_simd128, decode_lines_simd128, drop_carriage_returns_simd128)
+  set(simd128, encode_lines_simd128, decode_lines_simd128, drop_carriage_returns_simd128,          \
+      decode_full_lines_simd128)
 // clang-format on
 #elif defined(__aarch64__) || (defined(__arm__) && defined(__linux__))
 #include "arm/neon.h"
 
 #define SIMD_LINE_KERNELS(set)                                                                     \
-  set(neon, encode_lines_neon, decode_lines_neon, drop_carriage_returns_neon)
+  set(neon, encode_lines_neon, decode_lines_neon, drop_carriage_returns_neon,                      \
+      decode_full_lines_neon)
 #endif
 
 #if defined(SIMD_LINE_KERNELS)
@@ -43,10 +49,11 @@
 #define SIMD_LINE_KERNELS(set)
 #endif
 
-#define DECLARE_KERNELS(name, encode, decode, drop)                                                \
+#define DECLARE_KERNELS(name, encode, decode, drop, full)                                          \
   encode_lines_fn encode;                                                                          \
   decode_lines_fn decode;                                                                          \
-  drop_carriage_returns_fn drop;
+  drop_carriage_returns_fn drop;                                                                   \
+  decode_full_lines_fn full;
 SIMD_LINE_KERNELS(DECLARE_KERNELS)
 
 namespace {
@@ -55,10 +62,19 @@ bool always() {
   return true;
 }
 
-#define KERNEL_ROW(name, encode, decode, drop) {#name, name##_usable, encode, decode, drop},
-const line_kernels kernels[] = {
-    {"scalar", always, encode_lines_scalar, decode_lines_scalar, drop_carriage_returns_scalar},
-    SIMD_LINE_KERNELS(KERNEL_ROW)};
+// A small build decodes from its own buffer a line at a time and never
+// reads full lines from the caller's text: it leaves that kernel out.
+#if defined(ZEF_SMALL)
+#define SCALAR_FULL_LINES nullptr
+#else
+#define SCALAR_FULL_LINES decode_full_lines_scalar
+#endif
+
+#define KERNEL_ROW(name, encode, decode, drop, full)                                               \
+  {#name, name##_usable, encode, decode, drop, full},
+const line_kernels kernels[] = {{"scalar", always, encode_lines_scalar, decode_lines_scalar,
+                                 drop_carriage_returns_scalar, SCALAR_FULL_LINES},
+                                SIMD_LINE_KERNELS(KERNEL_ROW)};
 constexpr size_t kernel_count = sizeof kernels / sizeof kernels[0];
 
 const line_kernels* chosen;
@@ -113,6 +129,11 @@ size_t decode_lines(const char* text, size_t len, unsigned char* out, size_t roo
 
 size_t drop_carriage_returns(unsigned char* b, size_t n) {
   return CHOSEN->drop_crs(b, n);
+}
+
+size_t decode_full_lines(const char* text, size_t len, unsigned char* out, size_t room,
+                         size_t* used) {
+  return CHOSEN->decode_full(text, len, out, room, used);
 }
 
 // The public face of the choice.

@@ -84,6 +84,24 @@ size_t decode_lines_scalar(const char* text, size_t len, unsigned char* out, siz
   return made;
 }
 
+size_t decode_full_lines_scalar(const char* text, size_t len, unsigned char* out, size_t room,
+                                size_t* used) {
+  const char *p = text, *end = text + len;
+  size_t made = 0;
+  while (size_t(end - p) > decode_room_min && room - made >= decode_room_min) {
+    size_t line = full_line_length(p);
+    if (!line) break;
+    bool clean = true;
+    for (size_t i = 1; i < full_line_chars - 2; ++i)
+      clean = clean && static_cast<unsigned char>(p[i]) > text_control_max;
+    if (!clean) break;
+    made += decode_line(p, full_line_chars - 2, out + made);
+    p += line;
+  }
+  *used = size_t(p - text);
+  return made;
+}
+
 // Moves each run between carriage returns down in one block: a section has
 // one CR a line, so a line's worth of bytes moves per search and copy.
 size_t drop_carriage_returns_scalar(unsigned char* b, size_t n) {

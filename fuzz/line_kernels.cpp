@@ -1,7 +1,8 @@
 // Every line kernel this processor can run against the scalar reference, on
 // the same bytes: whole blocks encoded, data lines decoded as read (damaged
-// ones too), carriage returns dropped. Each buffer is exactly as large as a
-// kernel may use, so a read or write past it is a finding.
+// ones too), runs of full lines decoded as they arrived, carriage returns
+// dropped. Each buffer is exactly as large as a kernel may use, so a read or
+// write past it is a finding.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p, size_t n) {
   std::string want_enc = encoded(ref.encode, data);
   size_t want_stop = 0;
   std::string want_dec = decoded(ref.decode, text, room, &want_stop);
+  size_t want_full_stop = 0; // full lines are taken from the text as it arrived
+  std::string want_full = decoded(ref.decode_full, data, room, &want_full_stop);
   std::string want_drop = dropped(ref.drop_crs, data);
   check(want_drop == text, ref.name, "carriage returns not dropped");
   for (size_t k = 1; k < count; ++k) {
@@ -79,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p, size_t n) {
     size_t stop = 0;
     check(decoded(set.decode, text, room, &stop) == want_dec, set.name, "decoding differs");
     check(stop == want_stop, set.name, "decoding stops elsewhere");
+    check(decoded(set.decode_full, data, room, &stop) == want_full, set.name,
+          "full-line decoding differs");
+    check(stop == want_full_stop, set.name, "full-line decoding stops elsewhere");
     check(dropped(set.drop_crs, data) == want_drop, set.name, "dropping differs");
   }
   return 0;

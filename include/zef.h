@@ -156,10 +156,12 @@ size_t zef_encode_all(const char* name, unsigned mode, const void* in, size_t n,
 /* Room for one line as the decoder keeps it between calls: every character
  * a data line can use, and its line feed. */
 #define ZEF_DECODER_LINE 96
-/* Text taken per step. Input is copied here while carriage returns are
- * dropped, so the caller's input is never written to. A build for a small
- * system may define it lower (at least 2 * ZEF_DECODER_LINE) for the
- * library and all its callers alike. */
+/* Text taken per step. Runs of full data lines (count "M", 60 data
+ * characters, LF or CR LF) are decoded straight from the caller's input;
+ * other text is copied here while carriage returns are dropped, so the
+ * caller's input is never written to. A build for a small system may
+ * define it lower (at least 2 * ZEF_DECODER_LINE) for the library and all
+ * its callers alike. */
 #ifndef ZEF_DECODER_TEXT
 #define ZEF_DECODER_TEXT 2048
 #endif

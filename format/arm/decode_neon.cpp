@@ -27,6 +27,9 @@ struct neon_steps {
   const uint8x16x4_t places = {{vld1q_u8(group_places[0]), vld1q_u8(group_places[1]),
                                 vld1q_u8(group_places[2]), vld1q_u8(group_places[3])}};
   const uint8x16_t lf = vdupq_n_u8('\n'), blank = vdupq_n_u8(' '), low6 = vdupq_n_u8(0x3f);
+  const uint8x16_t control_max = vdupq_n_u8(text_control_max);
+  // All ones in the last lane, which holds places 60 to 63, zero elsewhere.
+  const uint8x16_t past_data = vcgeq_u8(places.val[0], vdupq_n_u8(full_line_chars - 3));
 
   // Written out, so that g++ builds it inside the target region (it would
   // make the implicit one where the driver is instantiated, past the region).
@@ -63,6 +66,18 @@ struct neon_steps {
     return true;
   }
 
+  // No character up to text_control_max among the 60 data characters:
+  // lane 15 of each register, places 60 to 63, is past them.
+  bool clean_line(const char* chars, unsigned char* dst) const {
+    uint8x16x4_t c = vld4q_u8(reinterpret_cast<const uint8_t*>(chars));
+    uint8x16_t above = vcgtq_u8(c.val[0], control_max);
+    for (int j = 1; j < 4; ++j)
+      above = vandq_u8(above, vcgtq_u8(c.val[j], control_max));
+    if (min_lane(vorrq_u8(above, past_data)) != 0xff) return false;
+    store_bytes(c, 0xff, dst);
+    return true;
+  }
+
   size_t short_line(const char* chars, size_t after, unsigned char* dst) const {
     if (after < reach) return reach;
     uint8x16x4_t c = vld4q_u8(reinterpret_cast<const uint8_t*>(chars));
@@ -78,6 +93,11 @@ struct neon_steps {
 size_t decode_lines_neon(const char* text, size_t len, unsigned char* out, size_t room,
                          size_t* used) {
   return decode_lines_with<neon_steps>(text, len, out, room, used);
+}
+
+size_t decode_full_lines_neon(const char* text, size_t len, unsigned char* out, size_t room,
+                              size_t* used) {
+  return decode_full_lines_with<neon_steps>(text, len, out, room, used);
 }
 
 NEON_END

@@ -17,6 +17,7 @@ struct simd128_lanes {
   static constexpr size_t width = 16;
   const v128_t lf = wasm_i8x16_splat('\n'), blank = wasm_i8x16_splat(' ');
   const v128_t low6 = wasm_i8x16_splat(0x3f), all = wasm_i8x16_splat(-1);
+  const v128_t control_max = wasm_u8x16_splat(text_control_max);
   const v128_t gather = wasm_i8x16_const(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
   v128_t index[4]; // the positions each register holds, 0..63
 
@@ -30,6 +31,7 @@ struct simd128_lanes {
   static v128_t load(const char* p) { return wasm_v128_load(p); }
   static void store(unsigned char* p, v128_t v) { wasm_v128_store(p, v); }
   unsigned line_feeds(v128_t v) const { return wasm_i8x16_bitmask(wasm_i8x16_eq(v, lf)); }
+  unsigned controls(v128_t v) const { return wasm_i8x16_bitmask(wasm_u8x16_le(v, control_max)); }
   v128_t splat(unsigned k) const { return wasm_i8x16_splat(static_cast<signed char>(k)); }
   v128_t below(v128_t count, size_t j) const { return wasm_i8x16_gt(count, index[j]); }
 
@@ -53,4 +55,9 @@ struct simd128_lanes {
 size_t decode_lines_simd128(const char* text, size_t len, unsigned char* out, size_t room,
                             size_t* used) {
   return decode_lines_with<register_steps<simd128_lanes>>(text, len, out, room, used);
+}
+
+size_t decode_full_lines_simd128(const char* text, size_t len, unsigned char* out, size_t room,
+                                 size_t* used) {
+  return decode_full_lines_with<register_steps<simd128_lanes>>(text, len, out, room, used);
 }

@@ -20,6 +20,8 @@ struct avx2_lanes {
   static constexpr size_t width = 32;
   const __m256i lf = _mm256_set1_epi8('\n'), blank = _mm256_set1_epi8(' ');
   const __m256i low6 = _mm256_set1_epi8(0x3f), all = _mm256_set1_epi8(-1);
+  const __m256i none = _mm256_setzero_si256();
+  const __m256i control_max = _mm256_set1_epi8(char(text_control_max));
   const __m256i join2 = _mm256_set1_epi32(join_pairs), join4 = _mm256_set1_epi32(join_halves);
   const __m256i gather = _mm256_broadcastsi128_si256(
       _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
@@ -42,6 +44,12 @@ struct avx2_lanes {
   unsigned line_feeds(__m256i v) const {
     return unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
   }
+  // The saturating subtraction leaves zero exactly where a character is at
+  // most text_control_max.
+  unsigned controls(__m256i v) const {
+    return unsigned(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_subs_epu8(v, control_max), none)));
+  }
   __m256i splat(unsigned k) const { return _mm256_set1_epi8(char(k)); }
   __m256i below(__m256i count, size_t j) const { return _mm256_cmpgt_epi8(count, index[j]); }
 
@@ -59,5 +67,10 @@ struct avx2_lanes {
 size_t decode_lines_avx2(const char* text, size_t len, unsigned char* out, size_t room,
                          size_t* used) {
   return decode_lines_with<register_steps<avx2_lanes>>(text, len, out, room, used);
+}
+
+size_t decode_full_lines_avx2(const char* text, size_t len, unsigned char* out, size_t room,
+                              size_t* used) {
+  return decode_full_lines_with<register_steps<avx2_lanes>>(text, len, out, room, used);
 }
 ZEF_TARGET_END

@@ -61,6 +61,7 @@ struct avx512_steps {
   // A line feed in every place but 61, which holds the next line's count.
   const __m512i frame = _mm512_mask_set1_epi8(lf, __mmask64{1} << 61, full_line_count);
   const __m512i low6 = _mm512_set1_epi8(0x3f);
+  const __m512i control_max = _mm512_set1_epi8(char(text_control_max));
   const __m512i join2 = _mm512_set1_epi32(join_pairs), join4 = _mm512_set1_epi32(join_halves);
 
   // Written out, so that g++ builds it inside the target region (it would
@@ -101,6 +102,34 @@ struct avx512_steps {
         wrong |= _mm512_mask_cmpeq_epi8_mask(first61, v[i], lf) ^ lf_at_60;
     }
     if (wrong) return false;
+    store_lines(v, dst);
+    return true;
+  }
+
+  // The same on the text as it arrived: lines of `line` characters, ending
+  // in LF at 60 or in CR LF at 60 and 61, the next line's count after that,
+  // and no character up to text_control_max among the 60 data characters.
+  template <size_t line> bool clean_lines(const char* chars, unsigned char* dst) const {
+    static_assert(line == full_line_chars - 1 || line == full_line_chars);
+    const __mmask64 data = (__mmask64{1} << 60) - 1, count_next = __mmask64{1} << (line - 1);
+    const __mmask64 end = ((count_next << 1) - 1) & ~data & ~count_next;
+    __m512i frame_crlf = _mm512_mask_set1_epi8(lf, __mmask64{1} << 60, '\r');
+    __m512i ends = _mm512_mask_set1_epi8(line == full_line_chars ? frame_crlf : lf, count_next,
+                                         full_line_count);
+    __m512i v[many];
+    __mmask64 wrong = 0;
+    for (unsigned i = 0; i < many; ++i) {
+      v[i] = _mm512_loadu_si512(chars + i * line);
+      wrong |= _mm512_mask_cmple_epu8_mask(data, v[i], control_max);
+      wrong |= _mm512_mask_cmpneq_epi8_mask(i + 1 < many ? end | count_next : end, v[i], ends);
+    }
+    if (wrong) return false;
+    store_lines(v, dst);
+    return true;
+  }
+
+  // The bytes of `many` full lines, their data characters loaded in v.
+  void store_lines(const __m512i* v, unsigned char* dst) const {
     __m512i groups[many];
     for (unsigned i = 0; i < many; ++i)
       groups[i] = join(values(v[i]));
@@ -108,7 +137,6 @@ struct avx512_steps {
       __m512i index = _mm512_load_si512(tables.gather_two[r]);
       _mm512_storeu_si512(dst + 64 * r, _mm512_permutex2var_epi8(groups[r], index, groups[r + 1]));
     }
-    return true;
   }
 
   // The line feed of a full line is at position 60.
@@ -116,6 +144,15 @@ struct avx512_steps {
     const __mmask64 first61 = (__mmask64{1} << 61) - 1, lf_at_60 = __mmask64{1} << 60;
     __m512i v = _mm512_loadu_si512(chars);
     if ((_mm512_cmpeq_epi8_mask(v, lf) & first61) != lf_at_60) return false;
+    store_bytes(values(v), dst);
+    return true;
+  }
+
+  // No character up to text_control_max among the 60 data characters.
+  bool clean_line(const char* chars, unsigned char* dst) const {
+    const __mmask64 data = (__mmask64{1} << 60) - 1;
+    __m512i v = _mm512_loadu_si512(chars);
+    if (_mm512_mask_cmple_epu8_mask(data, v, control_max)) return false;
     store_bytes(values(v), dst);
     return true;
   }
@@ -137,5 +174,10 @@ struct avx512_steps {
 size_t decode_lines_avx512(const char* text, size_t len, unsigned char* out, size_t room,
                            size_t* used) {
   return decode_lines_with<avx512_steps>(text, len, out, room, used);
+}
+
+size_t decode_full_lines_avx512(const char* text, size_t len, unsigned char* out, size_t room,
+                                size_t* used) {
+  return decode_full_lines_with<avx512_steps>(text, len, out, room, used);
 }
 ZEF_TARGET_END

@@ -21,7 +21,8 @@ struct ssse3_lanes {
   const __m128i lf = _mm_set1_epi8('\n'), blank = _mm_set1_epi8(' '), low6 = _mm_set1_epi8(0x3f);
   const __m128i join2 = _mm_set1_epi32(join_pairs), join4 = _mm_set1_epi32(join_halves);
   const __m128i gather = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-  const __m128i all = _mm_set1_epi8(-1);
+  const __m128i all = _mm_set1_epi8(-1), none = _mm_setzero_si128();
+  const __m128i control_max = _mm_set1_epi8(char(text_control_max));
   __m128i index[4]; // the positions each register holds, 0..63
 
   ssse3_lanes() {
@@ -39,6 +40,11 @@ struct ssse3_lanes {
   unsigned line_feeds(__m128i v) const {
     return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
   }
+  // The saturating subtraction leaves zero exactly where a character is at
+  // most text_control_max.
+  unsigned controls(__m128i v) const {
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(v, control_max), none)));
+  }
   __m128i splat(unsigned k) const { return _mm_set1_epi8(char(k)); }
   __m128i below(__m128i count, size_t j) const { return _mm_cmpgt_epi8(count, index[j]); }
 
@@ -55,5 +61,10 @@ struct ssse3_lanes {
 size_t decode_lines_ssse3(const char* text, size_t len, unsigned char* out, size_t room,
                           size_t* used) {
   return decode_lines_with<register_steps<ssse3_lanes>>(text, len, out, room, used);
+}
+
+size_t decode_full_lines_ssse3(const char* text, size_t len, unsigned char* out, size_t room,
+                               size_t* used) {
+  return decode_full_lines_with<register_steps<ssse3_lanes>>(text, len, out, room, used);
 }
 ZEF_TARGET_END

@@ -25,18 +25,21 @@ decoded decode_all(const std::string& text, size_t name_size = 64) {
   return {r, name.c_str(), out.substr(0, got)};
 }
 
-// Feeds text in pieces of `chunk` characters and takes the bytes through
-// room of `cap` bytes, the way a program with small buffers would.
-decoded decode_in_pieces(const std::string& text, size_t chunk, size_t cap) {
+// Feeds text in pieces that end at the offsets in cuts (rising) and at its
+// end, and takes the bytes through room of `cap` bytes, the way a program
+// with small buffers would.
+decoded decode_cut(const std::string& text, const std::vector<size_t>& cuts, size_t cap) {
   zef_decoder d;
   char name[64];
   zef_decoder_init(&d, name, sizeof name);
   std::vector<unsigned char> room(cap);
   std::string data;
-  size_t at = 0;
+  size_t at = 0, next = 0;
   int headers = 0;
   for (;;) {
-    size_t piece = std::min(chunk, text.size() - at), used = 0, got = 0;
+    while (next < cuts.size() && cuts[next] <= at)
+      ++next;
+    size_t piece = (next < cuts.size() ? cuts[next] : text.size()) - at, used = 0, got = 0;
     int r = at < text.size() || piece
                 ? zef_decode(&d, text.data() + at, piece, &used, room.data(), cap, &got)
                 : zef_decode_end(&d, room.data(), cap, &got);
@@ -57,6 +60,14 @@ decoded decode_in_pieces(const std::string& text, size_t chunk, size_t cap) {
       }
     }
   }
+}
+
+// Pieces of `chunk` characters.
+decoded decode_in_pieces(const std::string& text, size_t chunk, size_t cap) {
+  std::vector<size_t> cuts;
+  for (size_t at = chunk; at < text.size(); at += chunk)
+    cuts.push_back(at);
+  return decode_cut(text, cuts, cap);
 }
 
 std::string encode_all(const std::string& data, const char* name = "X") {
@@ -275,6 +286,78 @@ TEST(Decode, ResultDoesNotDependOnHowTextAndRoomAreCut) {
   }
   EXPECT_EQ(decode_all(text).data, data);
   EXPECT_EQ(decode_all(damaged).data, data);
+}
+
+// Runs of full lines are decoded straight from the caller's text; the
+// lines around them, and a line split between two calls, through the
+// decoder's buffer. Neither may change a result: each text is decoded whole,
+// in two pieces split at every offset, and a byte at a time (which takes
+// every line through the buffer), with room for everything and with room
+// that runs out inside the runs.
+TEST(Decode, FullLinesTakenInPlaceReadAsThroughTheBuffer) {
+  const std::string data = bytes_of(10 * 45, 3);
+  const std::string text = encode_all(data, "f"), header = "begin 755 f\r\n";
+  const std::string lines = text.substr(header.size(), 10 * 63);
+  const std::string section_end = "`\r\nend\r\n";
+  auto line_at = [&](size_t i) { return header.size() + i * 63; };
+  auto changed = [&](size_t at, const std::string& with, size_t len = 1) {
+    return std::string(text).replace(at, len, with);
+  };
+  std::string lf_only;
+  for (char c : text)
+    if (c != '\r') lf_only += c;
+  struct {
+    const char* what;
+    std::string text;
+    int r;
+    size_t bytes; // of data, when it is the whole or a prefix of it
+  } cases[] = {
+      {"CR LF lines right after the header", text, ZEF_COMPLETE, data.size()},
+      {"LF lines", lf_only, ZEF_COMPLETE, data.size()},
+      {"one LF line among CR LF lines", changed(line_at(4) + 61, ""), ZEF_COMPLETE, data.size()},
+      {"Ctrl-Z inside a run", changed(line_at(5) + 20, "\x1a"), ZEF_SHORT, 0},
+      {"Ctrl-Z between lines", changed(line_at(5), "\x1a", 0), ZEF_SHORT, 5 * 45},
+      {"Ctrl-Z for a line end", changed(line_at(5) + 61, "\x1a"), ZEF_SHORT, 0},
+      {"carriage return inside a line", changed(line_at(3) + 30, "\r", 0), ZEF_COMPLETE, 0},
+      {"CR CR LF", changed(line_at(3) + 61, "\r", 0), ZEF_COMPLETE, data.size()},
+      {"bad count inside a run", changed(line_at(6), "N"), ZEF_COMPLETE, 0},
+      {"line feed inside a line", changed(line_at(6) + 9, "\n"), ZEF_COMPLETE, 0},
+      {"long line inside a run", changed(line_at(2) + 61, std::string(150, '!'), 0), ZEF_COMPLETE,
+       0},
+      {"long line that ends like a full line", changed(line_at(2), "M" + std::string(100, '!'), 0),
+       ZEF_COMPLETE, 0},
+      {"empty lines between lines", changed(line_at(7), "\r\n\n\r\n", 0), ZEF_COMPLETE,
+       data.size()},
+      {"the lone end", header + lines + "end\r\n-- \r\nM" + lines, ZEF_COMPLETE, data.size()},
+      {"the lone end without line feed", header + lines + "end", ZEF_NO_END, data.size()},
+      {"a header right after the data", header + lines + text, ZEF_COMPLETE, 0},
+      {"cut inside the last line", header + lines.substr(0, 9 * 63 + 40), ZEF_SHORT, 0},
+      {"no zero-count line", header + lines, ZEF_SHORT, data.size()},
+      {"lines before any header", lines + text, ZEF_COMPLETE, data.size()},
+  };
+  for (size_t set = 0; zef_kernel_name(set); ++set) {
+    if (zef_force_kernels(zef_kernel_name(set)) != 0) continue; // not on this processor
+    for (auto& k : cases) {
+      std::string what = std::string(k.what) + " (" + zef_kernel_name(set) + ")";
+      decoded whole = decode_all(k.text);
+      EXPECT_EQ(whole.r, k.r) << what;
+      EXPECT_EQ(whole.name, "f") << what;
+      if (k.bytes) {
+        EXPECT_EQ(whole.data, data.substr(0, k.bytes)) << what;
+      }
+      decoded bytewise = decode_in_pieces(k.text, 1, 45);
+      ASSERT_EQ(bytewise.r, whole.r) << what;
+      ASSERT_EQ(bytewise.data, whole.data) << what;
+      for (size_t cut = 0; cut <= k.text.size(); ++cut)
+        for (size_t cap : {size_t(100), ZEF_DECODE_MAX(k.text.size())}) {
+          decoded got = decode_cut(k.text, {cut}, cap);
+          ASSERT_EQ(got.r, whole.r) << what << ", cut at " << cut << ", room " << cap;
+          ASSERT_EQ(got.name, whole.name) << what << ", cut at " << cut << ", room " << cap;
+          ASSERT_EQ(got.data, whole.data) << what << ", cut at " << cut << ", room " << cap;
+        }
+    }
+  }
+  zef_force_kernels(nullptr);
 }
 
 TEST(Decode, OutputFullWhenTheOneShotRoomIsTooSmall) {

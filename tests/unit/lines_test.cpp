@@ -335,3 +335,101 @@ TEST(DropCarriageReturns, EveryKernelDropsEveryCarriageReturn) {
 }
 
 } // namespace
+
+namespace {
+
+// A run of `lines` random full lines as written, CR LF line ends.
+std::string full_run(size_t lines, unsigned seed) {
+  std::vector<unsigned char> data = random_data(lines * line_bytes, seed);
+  std::string text(lines * full_line_chars, '\0');
+  encode_lines_scalar(data.data(), lines, text.data());
+  return text;
+}
+
+std::string without_crs(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+TEST(DecodeFullLines, ScalarTakesOnlyLinesTheReadingRulesLeaveAlone) {
+  const std::string run = full_run(4, 11), line = run.substr(0, full_line_chars);
+  const std::string data = line.substr(1, 60);
+  std::string tail(64, '#'); // enough text after the lines for them to be taken
+  struct {
+    const char* what;
+    std::string text;
+    size_t used; // characters taken
+  } cases[] = {
+      {"CR LF lines", run + tail, 4 * full_line_chars},
+      {"LF lines", without_crs(run) + tail, 4 * (full_line_chars - 1)},
+      {"mixed line ends", line + "M" + data + "\n" + line + tail, 3 * full_line_chars - 1},
+      {"CR among the data", "M" + data.substr(0, 30) + "\r" + data.substr(31) + "\r\n" + tail, 0},
+      {"Ctrl-Z among the data", "M" + data.substr(0, 59) + "\x1a\r\n" + tail, 0},
+      {"Ctrl-Z at the line end", line + "M" + data + "\x1a\n" + tail, full_line_chars},
+      {"CR CR LF", line + "M" + data + "\r\r\n" + tail, full_line_chars},
+      {"tab among the data", "M\t" + data.substr(1) + "\r\n" + tail, 0},
+      {"count not M", line + "L" + data + "\r\n" + tail, full_line_chars},
+      {"line one longer", line + "M" + data + "!\r\n" + tail, full_line_chars},
+      {"line one shorter", line + "M" + data.substr(1) + "\r\n" + tail, full_line_chars},
+      {"zero-count line", line + "`\r\nend\r\n" + tail, full_line_chars},
+      {"empty line", line + "\r\n" + line + tail, full_line_chars},
+      {"text ends within the loads of the last line", run, 3 * full_line_chars},
+  };
+  for (auto& k : cases) {
+    decoded got = run_decoder(decode_full_lines_scalar, k.text, 4096);
+    EXPECT_EQ(got.used, k.used) << k.what;
+    // Whatever is taken decodes as it would once carriage returns are dropped.
+    decoded want = run_decoder(decode_lines_scalar, without_crs(k.text.substr(0, got.used)), 4096);
+    EXPECT_EQ(got.bytes, want.bytes) << k.what;
+    EXPECT_EQ(got.bytes.size(), got.used / (full_line_chars - 1) * line_bytes) << k.what;
+  }
+  // The room: every line needs decode_room_min bytes left.
+  std::string text = run + tail;
+  unsigned char out[2 * line_bytes + decode_room_min];
+  size_t used = 0;
+  EXPECT_EQ(decode_full_lines_scalar(text.data(), text.size(), out, line_bytes + 63, &used),
+            line_bytes);
+  EXPECT_EQ(used, full_line_chars);
+}
+
+TEST(DecodeFullLines, EveryKernelMatchesTheScalarReference) {
+  size_t count = 0;
+  const line_kernels* kernels = all_line_kernels(&count);
+  const std::string run = full_run(11, 12);
+  std::vector<std::string> texts = {run, without_crs(run), full_run(40, 13) + "`\r\nend\r\n"};
+  for (size_t cut = 0; cut < 3 * full_line_chars; ++cut) // every length near the end
+    texts.push_back(run.substr(0, 5 * full_line_chars + cut));
+  // One line spoiled at each place of a run, so that a kernel that takes
+  // several lines in one step must see every one of them; with CR LF and
+  // with LF line ends.
+  for (size_t line = 0; line < 11; ++line)
+    for (int spoil = 0; spoil < 9; ++spoil)
+      for (bool crlf : {true, false}) {
+        std::string text = crlf ? run : without_crs(run);
+        size_t at = line * (crlf ? full_line_chars : full_line_chars - 1);
+        const char* marks[] = {"\r", "\x1a", "\n", "\x1b", "\x80", "\t"};
+        if (spoil < 6) text[at + 1 + (line * 7 + size_t(spoil) * 13) % 60] = marks[spoil][0];
+        if (spoil == 6) text[at] = 'N';
+        if (spoil == 7) text[at + 61] = '\x1a';     // the line end
+        if (spoil == 8) text.insert(at + 61, "\r"); // CR CR LF or CR LF
+        texts.push_back(text);
+      }
+  std::vector<std::string> damaged = {damaged_lines(4, 300), damaged_lines(5, 300)};
+  std::mt19937 gen(14);
+  for (std::string& t : damaged) // with CR LF line ends, and carriage returns elsewhere
+    for (size_t i = t.size(); i-- > 0;)
+      if (t[i] == '\n' || gen() % 97 == 0) t.insert(i, "\r");
+  texts.insert(texts.end(), damaged.begin(), damaged.end());
+  for (size_t k = 0; k < count; ++k) {
+    if (!kernels[k].usable() || !kernels[k].decode_full) continue;
+    for (size_t t = 0; t < texts.size(); ++t)
+      for (size_t room : {64, 108, 199, 200, 4096}) {
+        decoded want = run_decoder(decode_full_lines_scalar, texts[t], room, true);
+        decoded got = run_decoder(kernels[k].decode_full, texts[t], room, true);
+        EXPECT_EQ(got.used, want.used) << kernels[k].name << ", text " << t << ", room " << room;
+        EXPECT_EQ(got.bytes, want.bytes) << kernels[k].name << ", text " << t << ", room " << room;
+      }
+  }
+}
+
+} // namespace

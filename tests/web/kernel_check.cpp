@@ -1,7 +1,8 @@
 // Every line kernel of a WebAssembly build against the scalar reference,
 // byte for byte, run by kernels.test.mjs in Node.js: encoding random and
 // extreme blocks, decoding texts of every count with stripped, damaged,
-// empty and unterminated lines under every output room, and dropping
+// empty and unterminated lines under every output room (and, for the full
+// line decoder, with carriage returns and Ctrl-Z as they arrive), and dropping
 // carriage returns at every density and length. Guard bytes around every
 // output catch writes outside it. Each mismatch is written to standard error
 // (host handle 2); kernel_check returns their number.
@@ -140,23 +141,44 @@ size_t decode_all(decode_lines_fn* kernel, size_t len, size_t room, unsigned cha
   }
 }
 
+// The text of len characters as it may arrive: most line feeds after a
+// carriage return, now and then a stray carriage return or Ctrl-Z. Returns
+// the new length (the text is cut to its room).
+size_t as_arrived(size_t len) {
+  static char plain[text_max];
+  __builtin_memcpy(plain, text, len);
+  size_t out = 0;
+  for (size_t i = 0; i < len && out + 2 <= text_max; ++i) {
+    unsigned r = next_random() % 1024;
+    if (plain[i] == '\n' ? r < 768 : r == 0)
+      text[out++] = '\r';
+    else if (r == 1)
+      text[out++] = '\x1a';
+    text[out++] = plain[i];
+  }
+  return out;
+}
+
 constexpr size_t rooms[] = {decode_room_min, 100, 1000, text_max};
 unsigned char out_got[2 * text_max], out_want[2 * text_max];
 
-void check_decode(const line_kernels& k, size_t& case_no) {
+// The kernel against its reference on texts with carriage returns dropped,
+// or as they arrived.
+void check_decode(const char* name, decode_lines_fn* kernel, decode_lines_fn* reference,
+                  bool arrived, size_t& case_no) {
   for (int round = 0; round < 60; ++round) {
     size_t len = make_text();
+    if (arrived) len = as_arrived(len);
     for (size_t room : rooms) {
       ++case_no;
       bool outside = false, ignored = false;
       size_t made_got = 0, made_want = 0;
-      size_t taken_got = decode_all(k.decode, len, room, out_got, &made_got, &outside);
-      size_t taken_want =
-          decode_all(decode_lines_scalar, len, room, out_want, &made_want, &ignored);
+      size_t taken_got = decode_all(kernel, len, room, out_got, &made_got, &outside);
+      size_t taken_want = decode_all(reference, len, room, out_want, &made_want, &ignored);
       if (taken_got != taken_want || made_got != made_want ||
           __builtin_memcmp(out_got, out_want, made_got) != 0)
-        fail(k.name, "decode differs", case_no);
-      if (outside) fail(k.name, "decode wrote outside its room", case_no);
+        fail(name, "decode differs", case_no);
+      if (outside) fail(name, "decode wrote outside its room", case_no);
     }
   }
 }
@@ -201,7 +223,8 @@ __attribute__((export_name("kernel_check"))) int kernel_check() {
   const line_kernels* sets = all_line_kernels(&count);
   for (size_t s = 1; s < count; ++s) {
     check_encode(sets[s], case_no);
-    check_decode(sets[s], case_no);
+    check_decode(sets[s].name, sets[s].decode, decode_lines_scalar, false, case_no);
+    check_decode(sets[s].name, sets[s].decode_full, decode_full_lines_scalar, true, case_no);
     check_drop_crs(sets[s], case_no);
   }
   return failures;
