@@ -84,6 +84,27 @@ size_t decode_lines_scalar(const char* text, size_t len, unsigned char* out, siz
   return made;
 }
 
+namespace {
+
+// True when one of the 60 characters at chars is at most text_control_max,
+// eight at a time: taking text_control_max + 1 from every byte of a 64-bit
+// word sets the top bit of each byte below that (a borrow can set it in a
+// byte above one too, but only when that one was below), and "& ~w" leaves
+// out the bytes whose top bit was set already.
+bool holds_control(const char* chars) {
+  constexpr unsigned long long ones = ~0ull / 255, tops = ones * 0x80;
+  constexpr unsigned long long below = ones * (text_control_max + 1);
+  unsigned long long found = 0;
+  for (size_t at = 0; at < 60; at += 8) {
+    unsigned long long w;
+    __builtin_memcpy(&w, chars + (at < 52 ? at : 52), sizeof w); // the last word overlaps
+    found |= (w - below) & ~w & tops;
+  }
+  return found != 0;
+}
+
+} // namespace
+
 size_t decode_full_lines_scalar(const char* text, size_t len, unsigned char* out, size_t room,
                                 size_t* used) {
   const char *p = text, *end = text + len;
@@ -91,10 +112,7 @@ size_t decode_full_lines_scalar(const char* text, size_t len, unsigned char* out
   while (size_t(end - p) > decode_room_min && room - made >= decode_room_min) {
     size_t line = full_line_length(p);
     if (!line) break;
-    bool clean = true;
-    for (size_t i = 1; i < full_line_chars - 2; ++i)
-      clean = clean && static_cast<unsigned char>(p[i]) > text_control_max;
-    if (!clean) break;
+    if (holds_control(p + 1)) break;
     made += decode_line(p, full_line_chars - 2, out + made);
     p += line;
   }
