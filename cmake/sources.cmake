@@ -10,6 +10,11 @@ set(zef_format_sources
   format/decoder.cpp
   format/lines_scalar.cpp
   format/lines_dispatch.cpp)
+# The codec as a small system builds it (DOS): text taken in pieces of 512
+# characters, its buffer sharing the segment with everything else, and
+# decoded a line at a time, without the many-line loop that pays off only
+# with wide kernels. The host's tests build it so too.
+set(zef_small_codec_definitions ZEF_DECODER_TEXT=512 ZEF_SMALL)
 
 # The buffered streams, shared by every backend.
 set(zef_stream_sources platform/stream.cpp)

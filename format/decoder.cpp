@@ -103,19 +103,25 @@ void fill(zef_decoder* d, const unsigned char* in, size_t len, size_t* used) {
   if (keep && d->zef_text_pos) __builtin_memmove(d->zef_text, d->zef_text + d->zef_text_pos, keep);
   d->zef_text_pos = 0;
   size_t k = min_size(ZEF_DECODER_TEXT - keep, len - *used);
-  if (zef_lines_one_at_a_time) { // one pass, a byte at a time
+  if (zef_lines_one_at_a_time) {
+    // One pass over the input: a search for the Ctrl-Z, then the runs
+    // between carriage returns, each found by a search and moved in one
+    // block copy (on DOS the processor's string instructions, several times
+    // faster than a byte at a time).
     const unsigned char* from = in + *used;
+    const void* z = __builtin_memchr(from, 0x1A, k);
+    if (z) k = size_t(static_cast<const unsigned char*>(z) - from), d->zef_ended = 1;
+    *used += k + (z != nullptr); // the Ctrl-Z is taken, what follows it is not
     char* to = d->zef_text + keep;
-    size_t taken = 0;
-    while (taken < k) {
-      unsigned char c = from[taken++];
-      if (c == 0x1A) {
-        d->zef_ended = 1;
-        break;
-      }
-      if (c != '\r') *to++ = char(c);
+    while (k) {
+      const void* cr = __builtin_memchr(from, '\r', k);
+      size_t run = cr ? size_t(static_cast<const unsigned char*>(cr) - from) : k;
+      __builtin_memcpy(to, from, run);
+      to += run;
+      run += cr != nullptr;
+      from += run;
+      k -= run;
     }
-    *used += taken;
     d->zef_text_len = size_t(to - d->zef_text);
     return;
   }

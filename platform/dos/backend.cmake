@@ -44,7 +44,5 @@ function(zef_backend_program name short_name)
     VERBATIM)
 endfunction()
 
-# The decoder takes its text in smaller pieces here, its buffer sharing the
-# segment with everything else, and decodes them a line at a time, without
-# the many-line loop that pays off only with wide kernels.
-set(zef_codec_definitions ZEF_DECODER_TEXT=512 ZEF_SMALL)
+# The codec of a small system (cmake/sources.cmake).
+set(zef_codec_definitions ${zef_small_codec_definitions})
