@@ -8,7 +8,8 @@
 // format/) before its region opens: a function that other files share must
 // not be built for the set in one file and for plain x86-64 in another.
 // Inside the region go only the file's own code and headers whose code sits
-// in an unnamed namespace (decode_lines.h, decode_steps.h, encode_lanes.h).
+// in an unnamed namespace (decode_lines.h, decode_steps.h, encode_steps.h,
+// encode_lanes.h).
 #pragma once
 
 #define ZEF_PRAGMA(text) _Pragma(#text)

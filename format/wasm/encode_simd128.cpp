@@ -1,29 +1,14 @@
 // WebAssembly SIMD line encoder: four groups (12 bytes to 16 characters) per
-// step, four steps per line, the last one overlapping the third so that
-// nothing is read or written outside the line. Shifts and masks take the
-// place of the multiplies of the x86 kernels, which have no WebAssembly form.
+// step, four steps per line (the loop of encode_steps.h, which the SSSE3
+// encoder shares). Shifts and masks take the place of the multiplies of the
+// x86 kernels, which have no WebAssembly form.
 #include <wasm_simd128.h>
 
 #include "lines.h"
 
+#include "encode_steps.h"
+
 namespace {
-
-// Twelve bytes from offset become four 32-bit lanes [b1 b0 b2 b1]: a byte
-// shuffle for each of the two offsets the steps use.
-struct spread_table {
-  alignas(16) unsigned char from[2][16];
-};
-
-constexpr spread_table make_spread() {
-  spread_table t{};
-  constexpr unsigned pick[4] = {1, 0, 2, 1};
-  for (unsigned o = 0; o < 2; ++o)
-    for (unsigned j = 0; j < 16; ++j)
-      t.from[o][j] = static_cast<unsigned char>(4 * o + j / 4 * 3 + pick[j % 4]);
-  return t;
-}
-
-constexpr spread_table spreads = make_spread();
 
 // In a lane [b1 b0 b2 b1] the four 6-bit values stand at bits 10, 4, 22 and
 // 16; each is moved to the byte it is written from, in order.
@@ -41,22 +26,17 @@ inline v128_t sixbit_chars(v128_t v) {
   return wasm_i8x16_add(wrapped, wasm_i8x16_splat(0x21));
 }
 
-inline void encode_16(const unsigned char* src, v128_t spread, char* dst) {
-  v128_t lanes = wasm_i8x16_swizzle(wasm_v128_load(src), spread);
-  wasm_v128_store(dst, sixbit_chars(sixbit_values(lanes)));
-}
+struct simd128_step {
+  const v128_t from0 = wasm_v128_load(spreads.from[0]), from4 = wasm_v128_load(spreads.from[1]);
+
+  void encode_16(const unsigned char* src, v128_t spread, char* dst) const {
+    v128_t lanes = wasm_i8x16_swizzle(wasm_v128_load(src), spread);
+    wasm_v128_store(dst, sixbit_chars(sixbit_values(lanes)));
+  }
+};
 
 } // namespace
 
 void encode_lines_simd128(const unsigned char* src, size_t blocks, char* dst) {
-  const v128_t from0 = wasm_v128_load(spreads.from[0]), from4 = wasm_v128_load(spreads.from[1]);
-  for (size_t b = 0; b < blocks; ++b, src += line_bytes, dst += full_line_chars) {
-    dst[0] = full_line_count;
-    encode_16(src, from0, dst + 1);       // bytes 0..11
-    encode_16(src + 12, from0, dst + 17); // bytes 12..23
-    encode_16(src + 24, from0, dst + 33); // bytes 24..35
-    encode_16(src + 29, from4, dst + 45); // bytes 33..44, overlapping one group
-    dst[full_line_chars - 2] = section_line_end[0];
-    dst[full_line_chars - 1] = section_line_end[1];
-  }
+  encode_lines_with<simd128_step>(src, blocks, dst);
 }

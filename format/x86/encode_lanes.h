@@ -4,15 +4,14 @@
 // (see decode_lines.h).
 #pragma once
 
+#include "encode_steps.h"
+
 namespace {
 
-// Twelve bytes, from `offset` in a 16-byte lane, become four 32-bit groups
-// [b1 b0 b2 b1] so that each 6-bit value can be shifted into a byte of its own.
+// The spread of encode_steps.h for twelve bytes from `offset` (0 or 4) in a
+// 16-byte lane.
 inline __m128i spread_lane(int offset) {
-  char o = char(offset);
-  return _mm_setr_epi8(char(o + 1), o, char(o + 2), char(o + 1), char(o + 4), char(o + 3),
-                       char(o + 5), char(o + 4), char(o + 7), char(o + 6), char(o + 8), char(o + 7),
-                       char(o + 10), char(o + 9), char(o + 11), char(o + 10));
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(spreads.from[offset / 4]));
 }
 
 // From spread groups to four 6-bit values per group, in the order they are

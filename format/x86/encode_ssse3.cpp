@@ -1,6 +1,6 @@
 // SSSE3 line encoder: four groups (12 bytes to 16 characters) per step, four
-// steps per line, the last one overlapping the third so that nothing is read
-// or written outside the line.
+// steps per line (the loop of encode_steps.h, which the WebAssembly SIMD
+// encoder shares).
 #include <immintrin.h>
 
 #include "lines.h"
@@ -9,6 +9,7 @@
 
 ZEF_TARGET_BEGIN(SSSE3_TARGET)
 #include "encode_lanes.h"
+#include "encode_steps.h"
 
 namespace {
 
@@ -23,24 +24,23 @@ struct ops128 {
   static __m128i mullo(__m128i a, __m128i b) { return _mm_mullo_epi16(a, b); }
 };
 
-inline void encode_16(const unsigned char* src, __m128i spread, char* dst) {
-  __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-  __m128i v = sixbit_values<__m128i, ops128>(_mm_shuffle_epi8(in, spread));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), sixbit_chars<__m128i, ops128>(v));
-}
+struct ssse3_step {
+  const __m128i from0 = spread_lane(0), from4 = spread_lane(4);
+
+  // Written out, so that g++ builds it inside the target region (it would
+  // make the implicit one where the loop is instantiated, past the region).
+  ssse3_step() {}
+
+  void encode_16(const unsigned char* src, __m128i spread, char* dst) const {
+    __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    __m128i v = sixbit_values<__m128i, ops128>(_mm_shuffle_epi8(in, spread));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), sixbit_chars<__m128i, ops128>(v));
+  }
+};
 
 } // namespace
 
 void encode_lines_ssse3(const unsigned char* src, size_t blocks, char* dst) {
-  const __m128i from0 = spread_lane(0), from4 = spread_lane(4);
-  for (size_t b = 0; b < blocks; ++b, src += line_bytes, dst += full_line_chars) {
-    dst[0] = full_line_count;
-    encode_16(src, from0, dst + 1);       // bytes 0..11
-    encode_16(src + 12, from0, dst + 17); // bytes 12..23
-    encode_16(src + 24, from0, dst + 33); // bytes 24..35
-    encode_16(src + 29, from4, dst + 45); // bytes 33..44, overlapping one group
-    dst[full_line_chars - 2] = section_line_end[0];
-    dst[full_line_chars - 1] = section_line_end[1];
-  }
+  encode_lines_with<ssse3_step>(src, blocks, dst);
 }
 ZEF_TARGET_END
