@@ -87,9 +87,6 @@ struct target {
   std::string (*made_name)(const std::string& header);
   // Messages end in CR LF.
   bool crlf_messages;
-  // The matches of a wildcard come in byte order of their names; false:
-  // in the order of the directory, so output lines compare as a set.
-  bool matches_sorted;
   // The runner: runs every row given, each in a directory of its own below
   // root, and returns the outcomes by row id; "" when it could run them,
   // else why not (a tool missing, the emulator failing).

@@ -51,18 +51,6 @@ std::string adapt_text(const target& t, std::string text, const std::string& dir
   return t.names_fold_case ? upper(text) : text;
 }
 
-std::vector<std::string> sorted_lines(const std::string& s) {
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < s.size();) {
-    size_t end = s.find('\n', at);
-    end = end == std::string::npos ? s.size() : end + 1;
-    lines.push_back(s.substr(at, end - at));
-    at = end;
-  }
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 // The files as the target's snapshot shows them: directories as "<dir>",
 // the directories a path passes through included.
 tree adapt_files(const target& t, const tree& files) {
@@ -125,10 +113,7 @@ TEST_F(Conformance, EveryRowAsTheTableSays) {
     std::string out = adapt_text(*target_, r.out, dir, drive);
     std::string got_out = target_->names_fold_case ? upper(o.out) : o.out;
     std::string got_err = target_->names_fold_case ? upper(o.err) : o.err;
-    if (target_->matches_sorted)
-      EXPECT_EQ(got_out, out);
-    else
-      EXPECT_EQ(sorted_lines(got_out), sorted_lines(out));
+    EXPECT_EQ(got_out, out);
     EXPECT_EQ(got_err, adapt_text(*target_, r.err, dir, drive));
     EXPECT_EQ(o.files, adapt_files(*target_, expected));
     EXPECT_TRUE(o.root_file_kept) << r.root_file << " at the root of the drive changed";

@@ -1,9 +1,9 @@
 // The DOS target: the DOS programs under DOSBox. Its adapter: names in upper
 // case (DOS creates them so and compares without case), CR LF line ends,
-// DOS's error texts, matches in the order of the directory. Its runner
-// writes one batch file for every row and starts the emulator once; RUN.COM
-// (tests/dos/run.cpp) records each program's standard output, standard error
-// and exit status, which the DOS shell cannot.
+// DOS's error texts. Its runner writes one batch file for every row and
+// starts the emulator once; RUN.COM (tests/dos/run.cpp) records each
+// program's standard output, standard error and exit status, which the DOS
+// shell cannot.
 //
 // Drives: C: is the runner's root (programs, records, rows in C:\CASES), A:
 // a diskette image made with mtools for the rows that ask for one, B: a
@@ -237,7 +237,6 @@ target dos_target() {
   t.shown_program = shown_program;
   t.made_name = nullptr;
   t.names_fold_case = true;
-  t.matches_sorted = false;
   t.crlf_messages = true;
   t.run = run_dos;
   t.shown_dir = case_dir;

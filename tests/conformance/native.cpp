@@ -102,7 +102,6 @@ target native_target() {
   t.made_name = nullptr;
   t.names_fold_case = false;
   t.crlf_messages = false;
-  t.matches_sorted = true;
   t.run = run_native;
   t.shown_dir = case_dir;
   t.shown_drive = no_drive;

@@ -85,7 +85,6 @@ target windows_target() {
   t.names_fold_case = false;
   t.made_name = ansi_to_utf8;
   t.crlf_messages = true;
-  t.matches_sorted = true;
   t.run = run_wine;
   t.shown_dir = case_dir;
   t.shown_drive = current_drive;
