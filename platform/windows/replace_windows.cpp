@@ -36,10 +36,14 @@ BOOL WINAPI remove_temp_on_event(DWORD) {
 
 // The file at the name, checked as sys_create checks it, without a change:
 // opened as itself (a link or junction is not followed) for writing, so that
-// a read-only file, a file another program holds and a device are refused
-// as before. *attributes gets its attributes, 0 when there is none.
+// a read-only file, a file another program holds for itself and a device
+// are refused as before. The handle shares everything: another decoder
+// checking the same name at the same moment, or putting its file in place,
+// is no reason to refuse. *attributes gets its attributes, 0 when there is
+// none.
 int check_target(DWORD* attributes) {
-  HANDLE h = CreateFileW(target_w, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE h = CreateFileW(target_w, GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   *attributes = 0;
   if (h == INVALID_HANDLE_VALUE) {

@@ -51,7 +51,7 @@ TEST(ZefunpackReplace, KilledRunLeavesTheOldFile) {
 TEST(ZefunpackReplace, ConcurrentRunsLeaveOneWholeVersion) {
   temp_dir d;
   two_runs t = decode_one_name_twice([&] { return start_decoder(d.path); }, d.path, temp_prefix);
-  ASSERT_TRUE(t.together) << "the two decoders did not run at the same time";
+  ASSERT_TRUE(t.together) << "the two decoders did not run at the same time: " << t.fault;
   EXPECT_EQ(t.fault, "");
 }
 
