@@ -27,6 +27,8 @@
 //   bool high_controls         messages mask bytes 0x80-0x9F outside UTF-8 and
 //                              UTF-8 C1 and bidirectional controls too
 //   char end_of_input_keys[]   the keys that end input typed at a terminal
+// A backend whose programs behave as the POSIX ones takes all but
+// stream_buffer_size from posix_habits.h.
 #include "platform_config.h"
 
 // The directory-search record, find_t (find_record.h, the same for every

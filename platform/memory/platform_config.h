@@ -1,22 +1,10 @@
-// Sizes of the in-memory test backend. The stream buffer is as small as
-// write_space allows, so that short inputs already cross buffer edges.
+// Sizes of the in-memory test backend, whose programs behave as the POSIX
+// ones (posix_habits.h). The stream buffer is as small as write_space
+// allows, so that short inputs already cross buffer edges.
 #pragma once
 
 #include <cstddef>
 
-#include "name_rules.h"
+#include "posix_habits.h"
 
 constexpr size_t stream_buffer_size = 256;
-constexpr int stream_slots = 5;
-constexpr bool console_is_text = false;
-constexpr size_t path_max = 4096;
-// Longest name a directory entry may have, terminating zero included.
-constexpr size_t find_name_max = 256;
-
-// How this system reads file names (see name_rules.h).
-constexpr name_rules system_name_rules = posix_name_rules;
-// Terminals here may take bytes 0x80-0x9F and UTF-8 C1 and bidirectional
-// controls as controls: messages show them as "?".
-constexpr bool high_controls = true;
-// The keys that end input typed at the terminal.
-constexpr char end_of_input_keys[] = "Ctrl-D";
