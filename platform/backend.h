@@ -8,9 +8,9 @@
 //     platform/posix/backend.cmake), and, for a cross build,
 //     toolchain.cmake and a preset in CMakePresets.json.
 // The shared stream layer (stream.cpp) is built on the calls below; program
-// code reaches them only through stream.h and find.h. stream.h shows program
-// code the sizes and habits and the error codes (error_codes.h), not the
-// calls.
+// code reaches them only through stream.h and find.h. stream.h and find.h
+// show program code the sizes and habits, the error codes (error_codes.h)
+// and the search, not the calls.
 #pragma once
 
 #include <cstddef>
@@ -31,23 +31,11 @@
 // stream_buffer_size from posix_habits.h.
 #include "platform_config.h"
 
-// The directory-search record, find_t (find_record.h, the same for every
-// backend).
-#include "find_record.h"
+// The directory search that program code calls (find.h), built on the
+// two calls below and is_dir_separator.
+#include "find.h"
 
-// --- Directory search, in the shape of the DOS find-first/find-next calls,
-// one for every backend (find.cpp): the matches of an argument are listed
-// once, sorted and served from the list. Each returns 0 with the next
-// match's name in the record, or a nonzero error code when there is no
-// (further) match: the system's, or refuse_no_memory when the list outgrew
-// the memory. attrib is a DOS attribute mask (find_plain_files in find.h).
-unsigned _dos_findfirst(const char* pattern, unsigned attrib, find_t* rec);
-unsigned _dos_findnext(find_t* rec);
-
-// What a backend gives the search.
-// True for a character that ends the directory part of a path ("/" on
-// POSIX; "\", "/" and a drive's ":" on DOS).
-bool is_dir_separator(char c);
+// What a backend gives the search, besides is_dir_separator (find.h).
 // What is at a path: 0 and whether it is a directory, or the system's error
 // code when nothing is there (a backend may report a directory so too).
 unsigned sys_path_kind(const char* path, bool* is_dir);

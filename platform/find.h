@@ -1,9 +1,22 @@
 // Directory search for program code: find_t, _dos_findfirst, _dos_findnext
-// and is_dir_separator, as every backend provides them (backend.h).
+// and is_dir_separator, the same for every backend (find.cpp). Program code
+// sees these and not the backend's calls (backend.h).
 #pragma once
 
-#include "backend.h"
+#include "find_record.h"
 
 // Attribute mask for read-only, hidden, system and archive entries as well as
 // plain files; directories and volume labels are not matched.
 constexpr unsigned find_plain_files = 0x27;
+
+// The matches of an argument are listed once, sorted and served from the
+// list. Each returns 0 with the next match's name in the record, or a nonzero
+// error code when there is no (further) match: the system's, or
+// refuse_no_memory when the list outgrew the memory. attrib is a DOS
+// attribute mask (find_plain_files).
+unsigned _dos_findfirst(const char* pattern, unsigned attrib, find_t* rec);
+unsigned _dos_findnext(find_t* rec);
+
+// True for a character that ends the directory part of a path ("/" on
+// POSIX; "\", "/" and a drive's ":" on DOS); each backend defines it.
+bool is_dir_separator(char c);
