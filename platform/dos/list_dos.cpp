@@ -17,9 +17,9 @@ struct [[gnu::packed]] dos_find_record {
 };
 static_assert(sizeof(dos_find_record) == 43, "DOS writes 43 bytes into the transfer area");
 
-constexpr unsigned plain_files = 0x27; // read-only, hidden, system, archive
 constexpr unsigned directory = 0x10;
 constexpr unsigned no_more_files = 0x12;
+constexpr unsigned file_not_found = 0x02;
 
 dos_find_record found;
 
@@ -40,16 +40,16 @@ dos_find_record found;
 // A first search that finds nothing reports "no more files" on some DOS
 // versions and "file not found" on others; it is the latter either way.
 unsigned sys_path_kind(const char* path, bool* is_dir) {
-  unsigned err = search(0x4E00, path, plain_files | directory);
+  unsigned err = search(0x4E00, path, find_plain_files | directory);
   *is_dir = (found.attrib & directory) != 0;
-  return err == no_more_files ? 0x02 : err;
+  return err == no_more_files ? file_not_found : err;
 }
 
 // DOS matches the pattern itself, directory part and all.
 unsigned sys_list_dir(const char* path, size_t, name_list* list) {
   for (uint32_t function = 0x4E00;; function = 0x4F00) {
-    unsigned err = search(function, path, plain_files);
-    if (err) return err == no_more_files || err == 0x02 ? 0 : err;
+    unsigned err = search(function, path, find_plain_files);
+    if (err) return err == no_more_files || err == file_not_found ? 0 : err;
     if (!name_list_add(list, found.name, __builtin_strlen(found.name)))
       return unsigned(refuse_no_memory);
   }
@@ -60,5 +60,5 @@ bool is_dir_separator(char c) {
 }
 
 int error_no_such_file() {
-  return 0x02;
+  return file_not_found;
 }
