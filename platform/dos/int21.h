@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// DOS's error code for a name that leads to no file.
+constexpr uint32_t file_not_found = 0x02;
+
 struct dos_regs {
   uint32_t ax, bx, cx, dx, si, di;
 };

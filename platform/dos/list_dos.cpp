@@ -19,7 +19,6 @@ static_assert(sizeof(dos_find_record) == 43, "DOS writes 43 bytes into the trans
 
 constexpr unsigned directory = 0x10;
 constexpr unsigned no_more_files = 0x12;
-constexpr unsigned file_not_found = 0x02;
 
 dos_find_record found;
 
@@ -60,5 +59,5 @@ bool is_dir_separator(char c) {
 }
 
 int error_no_such_file() {
-  return file_not_found;
+  return int(file_not_found);
 }

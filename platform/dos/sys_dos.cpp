@@ -13,7 +13,6 @@ constexpr int disk_full = 0x27;
 constexpr int name_too_long = 0x100;
 // Refused access to a file.
 constexpr int access_denied = 0x05;
-constexpr int file_not_found = 0x02;
 // Standard output turned out to be the file on standard input: a code of the
 // program's own, as name_too_long.
 constexpr int same_file_output = 0x101;
