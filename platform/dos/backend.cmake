@@ -5,6 +5,9 @@ set(zef_backend_sources
   platform/dos/crt0.S
   platform/dos/start_dos.cpp
   platform/dos/sys_dos.cpp
+  platform/dos/error_text_dos.cpp
+  platform/dos/same_file_dos.cpp
+  platform/dos/replace_dos.cpp
   platform/dos/list_dos.cpp
   platform/dos/name_list_dos.cpp
   platform/find.cpp
