@@ -103,12 +103,19 @@ size_t zef_encode_end(zef_encoder* e, char* out) {
   return size_t(o - out);
 }
 
+// 0 also when the size does not fit a size_t: a wrapped size would be small,
+// and zef_encode_all would take a buffer of that size for the whole section.
 size_t zef_encoded_size(const char* name, unsigned mode, size_t n) {
   size_t header = zef_encode_header(name, mode, nullptr, 0);
   if (!header) return 0;
   size_t last = n % line_bytes;
-  size_t data = n / line_bytes * full_line_chars + (last ? 1 + (last + 2) / 3 * 4 + 2 : 0);
-  return header + data + 3 + sizeof trailer_word - 1 + 2;
+  size_t last_line = last ? 1 + (last + 2) / 3 * 4 + 2 : 0;
+  size_t ending = header + last_line + 3 + sizeof trailer_word - 1 + 2;
+  size_t full, total;
+  if (__builtin_mul_overflow(n / line_bytes, full_line_chars, &full) ||
+      __builtin_add_overflow(full, ending, &total))
+    return 0;
+  return total;
 }
 
 size_t zef_encode_all(const char* name, unsigned mode, const void* in, size_t n, char* out,

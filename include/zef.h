@@ -47,12 +47,21 @@ extern "C" {
  * line and the trailer. */
 #define ZEF_ENCODE_END_MAX (ZEF_LINE_CHARS + 3 + 5)
 /* Most characters one zef_encode call writes for n bytes of input, whatever
- * the encoder already holds. */
-#define ZEF_ENCODE_MAX(n) (((size_t)(n) / ZEF_LINE_BYTES + 1) * ZEF_LINE_CHARS)
+ * the encoder already holds; 0 when that number does not fit a size_t (n
+ * above 13,176,245,766,935,393,999 with a 64-bit size_t, above 3,067,833,779
+ * with a 32-bit one), so that a size never wraps to a small one. n is
+ * evaluated twice. */
+#define ZEF_ENCODE_MAX(n)                                                                          \
+  ((size_t)(n) / ZEF_LINE_BYTES < (size_t)-1 / ZEF_LINE_CHARS                                      \
+       ? ((size_t)(n) / ZEF_LINE_BYTES + 1) * ZEF_LINE_CHARS                                       \
+       : 0)
 /* Most bytes the decoder makes from n characters of text. A data line of two
  * characters (a count and a line feed) stands for up to 63 bytes: blanks that
- * a mailer stripped from the end of a line are restored as zero bits. */
-#define ZEF_DECODE_MAX(n) (((size_t)(n) / 2 + 1) * 63)
+ * a mailer stripped from the end of a line are restored as zero bits. 0 when
+ * that number does not fit a size_t (n above 585,610,922,974,906,399 with a
+ * 64-bit size_t, above 136,348,167 with a 32-bit one: give such a text to
+ * zef_decode in pieces). n is evaluated twice. */
+#define ZEF_DECODE_MAX(n) ((size_t)(n) / 2 < (size_t)-1 / 63 ? ((size_t)(n) / 2 + 1) * 63 : 0)
 
 /* ------------------------------------------------------------------ */
 /* Results                                                             */
@@ -140,13 +149,14 @@ size_t zef_encode_flush(zef_encoder* e, char* out);
 size_t zef_encode_end(zef_encoder* e, char* out);
 
 /* Characters of the whole section zef_encode_all writes for n bytes under
- * name and mode; 0 when the name is refused (zef_name_ok). */
+ * name and mode; 0 when the name is refused (zef_name_ok) or the number does
+ * not fit a size_t. */
 size_t zef_encoded_size(const char* name, unsigned mode, size_t n);
 
 /* Writes the whole section for the n bytes at in: header (with mode), data
  * lines, zero-count line, trailer. Returns the characters written, or 0 when
- * the name is refused or cap is less than zef_encoded_size(name, mode, n)
- * (then nothing is written). */
+ * zef_encoded_size(name, mode, n) is 0 or more than cap (then nothing is
+ * read or written). */
 size_t zef_encode_all(const char* name, unsigned mode, const void* in, size_t n, char* out,
                       size_t cap);
 

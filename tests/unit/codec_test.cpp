@@ -3,6 +3,9 @@
 // the text or the room is cut into pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -134,6 +137,71 @@ TEST(Encode, FlushWritesHeldBytesAsAShorterLine) {
   EXPECT_EQ(std::string(out, zef_encode_flush(&e, out)), "\"86(`\r\n");
   EXPECT_EQ(zef_encode_flush(&e, out), 0u);
   EXPECT_EQ(std::string(out, zef_encode_end(&e, out)), "`\r\nend\r\n");
+}
+
+// Sizes worked out in a type wide enough that nothing wraps: 128 bits where
+// size_t has 64, 64 bits where it has 32 (the 32-bit ARM build runs this too).
+#if SIZE_MAX > 0xFFFFFFFFu
+__extension__ typedef unsigned __int128 wide;
+#else
+typedef unsigned long long wide;
+#endif
+
+// A size as the library must give it: exact when it fits a size_t, else 0.
+size_t fitted(wide exact) {
+  return exact <= SIZE_MAX ? size_t(exact) : 0;
+}
+
+wide encoded_size_wide(size_t name_len, size_t n) {
+  wide last = n % 45, header = 6 + 3 + 1 + name_len + 2; // "begin 755 " name CR LF
+  return header + wide(n / 45) * 63 + (last ? 1 + (last + 2) / 3 * 4 + 2 : 0) + 3 + 5;
+}
+
+TEST(Sizes, AreExactOrZeroNeverWrapped) {
+  // Around the documented bounds of both word sizes, and the length that a
+  // 32-bit build once sized as 80 characters.
+  const size_t ns[] = {0,
+                       1,
+                       45,
+                       136348167,
+                       136348168,
+                       3067833779u,
+                       3067833780u,
+                       3067833825u,
+                       SIZE_MAX / 2,
+                       size_t(585610922974906399ull),
+                       size_t(585610922974906400ull),
+                       size_t(13176245766935393999ull),
+                       size_t(13176245766935394000ull),
+                       SIZE_MAX - 8,
+                       SIZE_MAX};
+  for (size_t n : ns) {
+    EXPECT_EQ(ZEF_ENCODE_MAX(n), fitted((wide(n / 45) + 1) * 63)) << n;
+    EXPECT_EQ(ZEF_DECODE_MAX(n), fitted((wide(n / 2) + 1) * 63)) << n;
+    EXPECT_EQ(zef_encoded_size("X", 0755, n), fitted(encoded_size_wide(1, n))) << n;
+  }
+  // The bounds the header states.
+  const bool wide_size = SIZE_MAX > 0xFFFFFFFFu;
+  const size_t encode_bound = wide_size ? size_t(13176245766935393999ull) : 3067833779u;
+  const size_t decode_bound = wide_size ? size_t(585610922974906399ull) : 136348167u;
+  EXPECT_NE(ZEF_ENCODE_MAX(encode_bound), 0u);
+  EXPECT_EQ(ZEF_ENCODE_MAX(encode_bound + 1), 0u);
+  EXPECT_NE(ZEF_DECODE_MAX(decode_bound), 0u);
+  EXPECT_EQ(ZEF_DECODE_MAX(decode_bound + 1), 0u);
+}
+
+TEST(Sizes, EncodeAllRefusesALengthWhoseSectionCannotBeSized) {
+  // The caller claims far more input and room than it has: the library must
+  // refuse from the sizes alone, before it reads or writes a byte (the
+  // sanitizer build sees any access past these buffers).
+  const char in[4] = {1, 2, 3, 4};
+  char out[128];
+  for (size_t n : {SIZE_MAX, SIZE_MAX - 44, SIZE_MAX / 45 * 45, size_t(3067833825u)}) {
+    if (encoded_size_wide(1, n) <= SIZE_MAX) continue; // fits a 64-bit size_t
+    std::fill(std::begin(out), std::end(out), '#');
+    EXPECT_EQ(zef_encode_all("X", 0755, in, n, out, SIZE_MAX), 0u) << n;
+    EXPECT_EQ(std::count(std::begin(out), std::end(out), '#'), long(sizeof out)) << n;
+  }
 }
 
 TEST(Decode, FindsTheSectionAndSaysHowItEnded) {
