@@ -8,12 +8,18 @@ ENTRY(_start)
 SECTIONS
 {
   . = 0x100;
+  __image_start = .;
   .text : {
     KEEP(*(.text.start))
     *(.text .text.*)
   }
   .rodata : { *(.rodata .rodata.*) }
   .data : { *(.data .data.*) }
+  /* The program's bytes as DOS loaded them, the same as in its file: the
+     decoder compares a file it would replace with them. Nothing the
+     program writes may lie here, so no initialised variables. */
+  __image_end = .;
+  ASSERT(SIZEOF(.data) == 0, "initialised variables would change the loaded image")
   .bss (NOLOAD) : {
     __bss_start = .;
     *(.bss .bss.*) *(COMMON)

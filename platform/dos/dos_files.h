@@ -14,8 +14,17 @@
 // DOS error code for a write that stored fewer bytes than asked: the disk is
 // full (DOS itself reports no error then, only a short count).
 constexpr int disk_full = 0x27;
+// A directory of the path is not there (or the path is longer than DOS
+// takes).
+constexpr int path_not_found = 0x03;
 // Refused access to a file.
 constexpr int access_denied = 0x05;
+// The longest fully qualified path DOS takes, drive and terminating zero
+// included.
+constexpr size_t dos_path_limit = 80;
+// Attributes (int 21h 4300h) that forbid writing at a name.
+constexpr uint32_t read_only_attribute = 0x01;
+constexpr uint32_t directory_attribute = 0x10;
 // What a call returns when the critical error handler answered "fail".
 constexpr uint32_t fail_on_critical = 0x53;
 // Conditions that the programs find, never DOS: codes of the program's own,
@@ -26,6 +35,10 @@ constexpr int name_too_long = 0x100;
 constexpr int same_file_output = 0x101;
 // A directory named where a file was asked for.
 constexpr int is_directory = 0x102;
+// Every temporary name ZEFUNPAC.$$0-$$9 beside a file to replace is taken.
+constexpr int temp_names_taken = 0x103;
+// The directory has no free entry for a new file (a FAT root directory).
+constexpr int directory_full = 0x104;
 
 // The failing call's error code (see sys_dos.cpp for the critical error).
 int error_code(const dos_regs& r);

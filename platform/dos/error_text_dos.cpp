@@ -49,6 +49,10 @@ const char* sys_error_text(int err) {
     return "input and output are the same file";
   case is_directory:
     return "Is a directory";
+  case temp_names_taken:
+    return "No temporary name free: delete the files ZEFUNPAC.$$0 to ZEFUNPAC.$$9 beside it";
+  case directory_full:
+    return "Directory is full";
   default:
     return "Unknown error";
   }

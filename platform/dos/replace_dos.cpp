@@ -21,20 +21,78 @@ bool below_current_dir(const char* canon) {
   return __builtin_memcmp(canon, here, n) == 0 && canon[n] != '\0';
 }
 
-// What DOS itself makes of a name from the data, before it is created. The
-// name rules refuse what leads away already; DOS's own reading of the path
-// is asked again, so that a spelling the rules do not know cannot reach
-// beyond the current directory. The running program's own file is not
-// replaced either: every later run would execute what the data brought.
+// DOS reports a path longer than it takes as "path not found", as for a
+// directory that is not there; a relative path whose full form would pass
+// DOS's limit is called too long.
+int path_error(int err, const char* path) {
+  char here[path_max];
+  if (err != path_not_found || !canonical_name(".", here)) return err;
+  return __builtin_strlen(here) + 1 + __builtin_strlen(path) >= dos_path_limit ? name_too_long
+                                                                               : err;
+}
+
+// The running program's bytes as DOS loaded them (com.ld).
+extern "C" const unsigned char __image_start[], __image_end[];
+
+// True when the file open as handle holds exactly the running program's
+// bytes: the program's own file, whatever drive, directory or spelling led
+// to it (a second drive letter on the same folder, a network drive, SUBST).
+bool is_own_image(int handle) {
+  uint32_t size, at;
+  uint32_t image_size = uint32_t(__image_end - __image_start);
+  if (!seek(handle, 2, 0, &size) || size != image_size || !seek(handle, 0, 0, &at)) return false;
+  unsigned char chunk[256];
+  for (at = 0; at < size;) {
+    size_t n = 0;
+    if (sys_read(handle, chunk, sizeof chunk, &n) || n == 0 || n > size - at ||
+        __builtin_memcmp(chunk, __image_start + at, n) != 0)
+      return false;
+    at += uint32_t(n);
+  }
+  return true;
+}
+
+// What DOS itself makes of a name from the data, and what is there, before
+// anything is created. The name rules refuse what leads away already; DOS's
+// own reading of the path is asked again, so that a spelling the rules do
+// not know cannot reach beyond the current directory. The running program's
+// own file is not replaced either, found by its name or by its bytes: every
+// later run would execute what the data brought. A read-only file is refused
+// by its attribute, as some file systems (DOSBox's FAT images) would open
+// and delete it. What is there is then opened for writing and closed
+// unwritten: a device is refused, and a file DOS will not let us write, with
+// DOS's error.
 int check_target(const char* path) {
   char canon[path_max];
   dos_regs r{0x6000, 0, 0, 0, near_ptr(path), near_ptr(canon)};
-  if (int21(r)) return error_code(r);
+  if (int21(r)) return path_error(error_code(r), path);
   if (!below_current_dir(canon)) return refuse_outside_dir;
   char self[path_max];
   if (*program_path() && canonical_name(program_path(), self) && __builtin_strcmp(canon, self) == 0)
     return access_denied;
-  return 0;
+  dos_regs attributes{0x4300, 0, 0, near_ptr(path), 0, 0};
+  if (!int21(attributes) && (attributes.cx & (read_only_attribute | directory_attribute)))
+    return access_denied;
+  int h;
+  if (int err = open_with(0x3D02, path, &h))
+    return err == file_not_found ? 0 : path_error(err, path);
+  int refusal = is_device(h) ? refuse_device : is_own_image(h) ? access_denied : 0;
+  sys_close(h);
+  return refusal;
+}
+
+// True when the directory part of path, its first dir_len characters, names
+// a directory that is there (none: the current directory). Its attributes
+// are asked for by its name without the last separator: DOS's search
+// would match "DIR/*.*" in the current directory when DIR is not there.
+bool directory_there(char* path, size_t dir_len) {
+  if (dir_len == 0) return true;
+  char kept = path[dir_len - 1];
+  path[dir_len - 1] = '\0';
+  dos_regs attributes{0x4300, 0, 0, near_ptr(path), 0, 0};
+  bool there = !int21(attributes) && (attributes.cx & directory_attribute);
+  path[dir_len - 1] = kept;
+  return there;
 }
 
 // Room for the directory part of a path and the temporary file's name.
@@ -67,26 +125,31 @@ int sys_create(const char* path, int* handle) {
 
 int sys_create_beside(const char* path, int* handle) {
   if (int err = check_target(path)) return err;
-  // What is at the name is opened for writing and closed unwritten: a
-  // device is refused, and a read-only file or a directory as DOS refuses
-  // to write it, before anything is made.
-  int err = open_with(0x3D01, path, handle);
-  if (!err) {
-    bool device = is_device(*handle);
-    sys_close(*handle);
-    if (device) return refuse_device;
-  } else if (err != file_not_found) {
-    return err;
-  }
   size_t at = 0;
   for (size_t k = 0; path[k]; ++k)
     if (is_dir_separator(temp_path[k] = path[k])) at = k + 1;
   __builtin_memcpy(temp_path + at, "ZEFUNPAC.$$0", sizeof "ZEFUNPAC.$$0");
-  // Create new (int 21h 5Bh) fails with 50h where the name is taken.
-  while ((err = open_with(0x5B00, temp_path, handle)) == 0x50 && temp_path[at + 11]++ < '9') {
+  // Create new (int 21h 5Bh) fails where the name is taken, by a file a
+  // stopped run left or by a directory: the next digit is tried.
+  int err = temp_names_taken;
+  for (char& digit = temp_path[at + 11]; digit <= '9'; ++digit) {
+    int failed = open_with(0x5B00, temp_path, handle);
+    if (!failed) {
+      err = 0;
+      break;
+    }
+    dos_regs attributes{0x4300, 0, 0, near_ptr(temp_path), 0, 0};
+    if (int21(attributes)) {
+      err = failed;
+      break;
+    }
   }
   replaced = path;
-  return err;
+  // A directory that exists but takes no new entry (a full root directory)
+  // makes DOS's FAT driver say "file not found", as a missing directory
+  // does.
+  if (err == file_not_found && directory_there(temp_path, at)) return directory_full;
+  return path_error(err, temp_path);
 }
 
 // A failure before the old file is deleted removes the temporary file; once

@@ -7,16 +7,17 @@
 
 namespace {
 
-// What DOS tells of an open file without a name: its drive, its size and the
-// time it was last written. The file pointer is left where it was.
+// What DOS tells of an open file without a name: its size and the time it
+// was last written. (Its drive is no help: a second drive letter on the same
+// folder, a network drive or SUBST reach one file through two drives.) The
+// file pointer is left where it was.
 struct file_facts {
-  uint32_t drive, size, stamp;
+  uint32_t size, stamp;
 };
 
 bool facts_of(int handle, file_facts* f) {
-  uint32_t info, pos, back;
-  if (!device_info(handle, &info) || (info & 0x80)) return false;
-  f->drive = info & 0x3F;
+  uint32_t pos, back;
+  if (is_device(handle)) return false;
   if (!seek(handle, 1, 0, &pos) || !seek(handle, 2, 0, &f->size) || !seek(handle, 0, pos, &back))
     return false;
   dos_regs r{0x5700, uint32_t(handle), 0, 0, 0, 0};
@@ -26,7 +27,7 @@ bool facts_of(int handle, file_facts* f) {
 }
 
 bool same_facts(const file_facts& a, const file_facts& b) {
-  return a.drive == b.drive && a.size == b.size && a.stamp == b.stamp;
+  return a.size == b.size && a.stamp == b.stamp;
 }
 
 // True when the two files, open as a and b, hold the same size bytes. Both
@@ -45,9 +46,10 @@ bool same_bytes(int a, int b, uint32_t size) {
   return seek(a, 0, pos_a, &back) && seek(b, 0, pos_b, &back) && same;
 }
 
-// A handle the program inherited (standard input) has no name that DOS
-// could give back. path is taken for its file only when drive, size and
-// time of the last write all agree and then every byte does too: a file
+// Whether path reaches the file open as handle where the names cannot tell
+// (a handle the program inherited, or the same file through another drive
+// letter): path is taken for its file only when size and time of the last
+// write agree and then every byte does too: a file
 // that merely has the size and time of the input (on a diskette image all
 // files may carry the same time) is decoded into as usual. An identical
 // copy is still refused, which costs a retry; a missed match would truncate
@@ -65,7 +67,7 @@ bool same_content(int handle, const char* path) {
 // The encoder's standard output appended to the file on its standard input
 // (ZEFPACK X < F >> F) would read its own section back without end. DOS
 // cannot name the files behind the two handles, and a copy of F alike in
-// drive, size and time is a legitimate output, so where those agree at the
+// size and time is a legitimate output, so where those agree at the
 // start the output is watched: the first write to it that makes the input
 // grow by exactly what was written shows that both are one file. The write
 // is then taken back (a write of zero bytes cuts the file at the position),
@@ -100,16 +102,18 @@ bool wrote_into_input(int handle, size_t done) {
 } // namespace
 
 // A device is no file: the same device may be read and written at once.
+// Equal canonical names are one file; different ones may still reach it
+// through another drive letter, which only the contents show.
 bool sys_same_file(int handle, const char* path) {
   if (is_device(handle)) return false;
   char name[path_max];
   if (!canonical_name(path, name)) return false;
-  if (const char* kept = opened_name(handle)) return __builtin_strcmp(kept, name) == 0;
-  return same_content(handle, path);
+  const char* kept = opened_name(handle);
+  return (kept && __builtin_strcmp(kept, name) == 0) || same_content(handle, path);
 }
 
 // Whether two inherited handles share a file shows only once the output is
-// written: here the watch is set where drive, size and time agree, and
+// written: here the watch is set where size and time agree, and
 // sys_write reports the match.
 bool sys_same_regular_file(int a, int b) {
   file_facts fa, fb;

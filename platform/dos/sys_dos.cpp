@@ -92,7 +92,11 @@ int sys_open_read(const char* path, int* handle) {
   return open_with(0x3D00, path, handle);
 }
 
+// A read-only file is refused by its attribute: DOS's own create refuses
+// it, but some file systems (DOSBox's FAT images) would truncate it.
 int sys_create_any(const char* path, int* handle) {
+  dos_regs attributes{0x4300, 0, 0, near_ptr(path), 0, 0};
+  if (!int21(attributes) && (attributes.cx & read_only_attribute)) return access_denied;
   return open_with(0x3C00, path, handle);
 }
 

@@ -41,6 +41,11 @@ struct row {
   unsigned free_paragraphs = 0; // run with only this much memory free (DOS)
   bool full_disk = false;       // the current directory is on a full disk (DOS)
   bool own_copy = false;        // run a copy of the program in the case directory (DOS)
+  // DOS: E: is a second drive letter on the folder of C:, whose current
+  // directory is the case directory. The program is started through E:
+  // (program_on_e: E:\...\ZEFUNPAC.COM), or the run's current drive is E:
+  // (run_on_e); args may name files as "E:name" either way.
+  bool program_on_e = false, run_on_e = false;
   // A name at the root of the current drive that the run must leave as it
   // was (absent, or the file that is there).
   std::string root_file;

@@ -5,10 +5,11 @@
 // program's standard output, standard error and exit status, which the DOS
 // shell cannot.
 //
-// Drives: C: is the runner's root (programs, records, rows in C:\CASES), A:
-// a diskette image made with mtools for the rows that ask for one, B: a
-// small diskette with the rows that ask for a full disk, without a free
-// byte.
+// Drives: C: is the runner's root (programs, records, rows in C:\CASES), E:
+// the same folder again (a second drive letter on it, its current directory
+// the row's), A: a diskette image made with mtools for the rows that ask for
+// one, B: a small diskette with the rows that ask for a full disk, without a
+// free byte.
 #include <cctype>
 #include <filesystem>
 
@@ -129,13 +130,16 @@ std::string run_session(const std::vector<row>& rows, const std::string& root,
     if (r.free_paragraphs) run += " /M" + std::to_string(r.free_paragraphs);
     std::string program =
         r.own_copy ? case_dir(root, r) + "\\" + dos_program(r.program) : shown_program(r.program);
+    if (r.program_on_e) program = "E:" + program.substr(2);
     std::string line = run + " C:\\REC\\" + upper(r.id) + " " + program;
     for (const std::string& a : shown_args(self, root, r))
       line += " " + a;
     line += " < " + (r.in.empty() ? std::string("C:\\EMPTY.IN") : dos_path(r.in));
     // RUN.COM leaves standard output where it is when it is a file.
     if (!r.append_out.empty()) line += " >> " + dos_path(r.append_out);
-    batch += current_drive(r) + "\r\nCD " + case_dir(root, r).substr(2) + "\r\n";
+    if (!on_diskette(r)) batch += "CD E:" + case_dir(root, r).substr(2) + "\r\n";
+    batch +=
+        (r.run_on_e ? "E:" : current_drive(r)) + "\r\nCD " + case_dir(root, r).substr(2) + "\r\n";
     batch += line + "\r\nC:\r\n";
   }
   batch += "EXIT\r\n"; // a batch started by -c never returns to DOSBox otherwise
@@ -144,10 +148,26 @@ std::string run_session(const std::vector<row>& rows, const std::string& root,
                               : "imgmount b " + root + "/b.img -t floppy";
   // Headless, with a home of its own so that DOSBox leaves no files behind,
   // and bounded in time: a program that waits for the keyboard would hang.
-  run_result emulator = run_program(
-      "/usr/bin/env", {"HOME=" + root, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "timeout",
-                       "-k", "5", "300", dosbox, "-conf", root + "/dosbox.conf", "-c",
-                       "mount c " + root, "-c", disk, "-c", "c:", "-c", "TESTS.BAT"});
+  run_result emulator = run_program("/usr/bin/env", {"HOME=" + root,
+                                                     "SDL_VIDEODRIVER=dummy",
+                                                     "SDL_AUDIODRIVER=dummy",
+                                                     "timeout",
+                                                     "-k",
+                                                     "5",
+                                                     "300",
+                                                     dosbox,
+                                                     "-conf",
+                                                     root + "/dosbox.conf",
+                                                     "-c",
+                                                     "mount c " + root,
+                                                     "-c",
+                                                     "mount e " + root,
+                                                     "-c",
+                                                     disk,
+                                                     "-c",
+                                                     "c:",
+                                                     "-c",
+                                                     "TESTS.BAT"});
   if (emulator.status != 0) return "DOSBox failed:\n" + emulator.out + emulator.err;
   return "";
 }

@@ -850,6 +850,92 @@ std::vector<row> name_rows(const target_facts& t) {
   return rows;
 }
 
+// What DOS's file system does that a name cannot tell: a second drive
+// letter on the same folder, read-only files that the FAT driver would
+// delete, the temporary names ZEFUNPAC.$$0-$$9 taken, paths past DOS's
+// limit, arguments that end in a separator.
+std::vector<row> dos_file_rows(const std::string& data) {
+  std::string out_bin = reference_section("out.bin", data);
+  // The decoder started as E:\...\ZEFUNPAC.COM with E: on its own folder:
+  // the names differ, the bytes are the program's own.
+  row self_e{"d_selfe", "zefunpack", {"a.zef", "b.zef"}};
+  self_e.own_copy = self_e.program_on_e = true;
+  // The same with the current directory reached through E:.
+  row self_cwd{"d_selfcw", "zefunpack", {"a.zef"}};
+  self_cwd.own_copy = self_cwd.run_on_e = true;
+  for (row* r : {&self_e, &self_cwd}) {
+    r->status = 4;
+    const std::string headers[] = {"ZEFUNPAC.COM", "zefunpac.com"};
+    for (size_t k = 0; k < r->args.size(); ++k) {
+      r->given[r->args[k]] = reference_section(headers[k], data);
+      r->out += working(r->args[k]);
+      r->err += headers[k] + ": Access denied\n";
+    }
+  }
+  // The encoder's output is its input through E:, and so is the decoder's.
+  row pack_e{"d_packe",
+             "zefpack",
+             {"f.txt", "x", "E:f.txt"},
+             {{"f.txt", data}},
+             "",
+             4,
+             "",
+             "E:f.txt: input and output are the same file\n"};
+  row unpack_e{
+      "d_unpke", "zefunpack", {"E:in.zef"},        {{"in.zef", reference_section("in.zef", data)}},
+      "",        4,           working("E:in.zef"), "in.zef: input and output are the same file\n"};
+  // A read-only file on a FAT image is no file to replace, for either
+  // program.
+  row read_only{
+      "d_ronly", "zefunpack", {"in.zef"},        {{"in.zef", out_bin}, {"out.bin", "kept"}},
+      "",        4,           working("in.zef"), "out.bin: Access denied\n"};
+  read_only.image = true;
+  read_only.read_only = {"out.bin"};
+  row pack_read_only{
+      "d_pkro", "zefpack", {"in.bin", "x", "out.txt"}, {{"in.bin", data}, {"out.txt", "kept"}}, "",
+      4,        "",        "out.txt: Access denied\n"};
+  pack_read_only.image = true;
+  pack_read_only.read_only = {"out.txt"};
+  // All ten temporary names taken: the message says which files to delete.
+  row taken{"d_tmpful",
+            "zefunpack",
+            {"in.zef"},
+            {{"in.zef", out_bin}},
+            "",
+            4,
+            working("in.zef"),
+            "out.bin: No temporary name free: delete the files ZEFUNPAC.$$0 to ZEFUNPAC.$$9 "
+            "beside it\n"};
+  for (char d = '0'; d <= '9'; ++d)
+    taken.given[std::string("ZEFUNPAC.$$") + d] = "left";
+  // A directory at a temporary name is passed over.
+  row dir_at_temp{"d_tmpdir",
+                  "zefunpack",
+                  {"in.zef"},
+                  {{"in.zef", out_bin}, {"out.bin", "old"}, {"ZEFUNPAC.$$0/", ""}},
+                  "",
+                  0,
+                  working("in.zef"),
+                  "",
+                  {{"out.bin", data}}};
+  // Directories past DOS's path limit, which DOS itself reports as a path
+  // not found.
+  std::string deep;
+  for (int k = 0; k < 8; ++k)
+    deep += "abcdefg" + std::to_string(k) + "\\";
+  deep += "x.bin";
+  row too_deep{
+      "d_deep", "zefunpack", {"in.zef"},        {{"in.zef", reference_section(deep, data)}},
+      "",       4,           working("in.zef"), deep + ": File name too long\n"};
+  // A directory named with a separator at its end, a drive's root too.
+  row sub_sep{"d_subsep", "zefunpack", {"sub\\"}, {{"sub/in.zef", out_bin}},
+              "",         1,           "",        "sub\\: Is a directory\n"};
+  row root_sep{
+      "d_rootsp", "zefunpack", {"{drive}\\"}, {}, "", 1, "", "{drive}\\: Is a directory\n"};
+  return {self_e, self_cwd,    pack_e,   unpack_e, read_only, pack_read_only,
+          taken,  dir_at_temp, too_deep, sub_sep,  root_sep};
+}
+
 // What only DOS has: devices that a driver adds, a memory block of a given
 // size, a full diskette.
 std::vector<row> dos_rows() {
@@ -915,7 +1001,10 @@ std::vector<row> dos_rows() {
            {{"ok.bin", "fine"}}};
   for (int k = 0; k < 4000; ++k)
     many.given["f" + std::to_string(10000 + k).substr(1) + ".zef"] = "";
-  return {device, unpack_low, pack_low, unpack_enough, full, self, many};
+  std::vector<row> rows{device, unpack_low, pack_low, unpack_enough, full, self, many};
+  for (row& r : dos_file_rows(data))
+    rows.push_back(r);
+  return rows;
 }
 
 } // namespace
@@ -968,6 +1057,29 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
       {"windows", "p_app2",
        "wine gives handles made from shell redirections no identity to compare"},
       {"native", "d_many", "only the DOS programs list the matches in a 64 KiB segment"},
+      {"native", "d_selfe", "only DOS runs the rows with a second drive letter on one folder"},
+      {"windows", "d_selfe", "only DOS runs the rows with a second drive letter on one folder"},
+      {"native", "d_selfcw", "only DOS runs the rows with a second drive letter on one folder"},
+      {"windows", "d_selfcw", "only DOS runs the rows with a second drive letter on one folder"},
+      {"native", "d_packe", "only DOS runs the rows with a second drive letter on one folder"},
+      {"windows", "d_packe", "only DOS runs the rows with a second drive letter on one folder"},
+      {"native", "d_unpke", "only DOS runs the rows with a second drive letter on one folder"},
+      {"windows", "d_unpke", "only DOS runs the rows with a second drive letter on one folder"},
+      {"native", "d_ronly", "the read-only attribute of a FAT image is DOS's"},
+      {"windows", "d_ronly", "the read-only attribute of a FAT image is DOS's"},
+      {"native", "d_pkro", "the read-only attribute of a FAT image is DOS's"},
+      {"windows", "d_pkro", "the read-only attribute of a FAT image is DOS's"},
+      {"native", "d_tmpful", "ZEFUNPAC.$$0-$$9 are the DOS programs' temporary names"},
+      {"windows", "d_tmpful", "ZEFUNPAC.$$0-$$9 are the DOS programs' temporary names"},
+      {"native", "d_tmpdir", "ZEFUNPAC.$$0-$$9 are the DOS programs' temporary names"},
+      {"windows", "d_tmpdir", "ZEFUNPAC.$$0-$$9 are the DOS programs' temporary names"},
+      {"native", "d_deep", "a path of 80 characters is DOS's limit"},
+      {"windows", "d_deep", "a path of 80 characters is DOS's limit"},
+      {"native", "d_subsep",
+       "\\ separates directories on DOS and Windows only; u_dirarg covers POSIX"},
+      {"windows", "d_subsep", "the Windows programs' separators are tested by the wine rows"},
+      {"native", "d_rootsp", "a drive's root is DOS's and Windows' only"},
+      {"windows", "d_rootsp", "the Windows programs' drives are tested by the wine rows"},
       {"windows", "d_many", "only the DOS programs list the matches in a 64 KiB segment"},
       {"windows", "u_samein",
        "wine gives handles made from shell redirections no identity to compare"},
