@@ -40,7 +40,10 @@ struct row {
   std::string append_out;       // standard output appended to this file of given (>>)
   unsigned free_paragraphs = 0; // run with only this much memory free (DOS)
   bool full_disk = false;       // the current directory is on a full disk (DOS)
-  bool own_copy = false;        // run a copy of the program in the case directory (DOS)
+  // The current directory is the root of a disk whose root directory has no
+  // free entry (DOS).
+  bool root_full = false;
+  bool own_copy = false; // run a copy of the program in the case directory (DOS)
   // DOS: E: is a second drive letter on the folder of C:, whose current
   // directory is the case directory. The program is started through E:
   // (program_on_e: E:\...\ZEFUNPAC.COM), or the run's current drive is E:

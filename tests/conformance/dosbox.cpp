@@ -9,9 +9,11 @@
 // the same folder again (a second drive letter on it, its current directory
 // the row's), A: a diskette image made with mtools for the rows that ask for
 // one, B: a small diskette with the rows that ask for a full disk, without a
-// free byte.
+// free byte, whose root directory, full too, is the case directory of the
+// rows that ask for a full root directory.
 #include <cctype>
 #include <filesystem>
+#include <sstream>
 
 #include "conformance.h"
 #include "run_program.h"
@@ -42,15 +44,20 @@ std::string shown_program(const std::string& program) {
 }
 
 // The rows whose case directories lie on a diskette image, not on C:.
+bool on_full_disk(const row& r) {
+  return r.full_disk || r.root_full;
+}
+
 bool on_diskette(const row& r) {
-  return r.image || r.full_disk;
+  return r.image || on_full_disk(r);
 }
 
 std::string current_drive(const row& r) {
-  return r.image ? "A:" : r.full_disk ? "B:" : "C:";
+  return r.image ? "A:" : on_full_disk(r) ? "B:" : "C:";
 }
 
 std::string case_dir(const std::string&, const row& r) {
+  if (r.root_full) return current_drive(r) + "\\";
   return current_drive(r) + (on_diskette(r) ? "\\" : "\\CASES\\") + upper(r.id);
 }
 
@@ -71,9 +78,15 @@ bool make_image(const std::vector<row>& rows, bool full_disk, const std::string&
                 const std::string& format, const std::string& root, std::string* log) {
   if (!mtools("mformat", image, {"-C", "-f", format, "::"}, log)) return false;
   for (const row& r : rows) {
-    if (!on_diskette(r) || r.full_disk != full_disk) continue;
+    if (!on_diskette(r) || on_full_disk(r) != full_disk) continue;
     std::string staged = root + "/staged/" + r.id;
     prepare_case(r, staged);
+    if (r.root_full) {
+      for (const auto& [name, bytes] : r.given)
+        if (!mtools("mcopy", image, {"-Q", staged + "/" + name, "::/" + upper(name)}, log))
+          return false;
+      continue;
+    }
     if (!mtools("mcopy", image, {"-s", "-m", "-Q", staged, "::/" + upper(r.id)}, log)) return false;
     for (const std::string& f : r.hidden)
       if (!mtools("mattrib", image, {"+h", "::/" + upper(r.id) + "/" + upper(f)}, log))
@@ -86,7 +99,8 @@ bool make_image(const std::vector<row>& rows, bool full_disk, const std::string&
 }
 
 // A small diskette with the rows that ask for a full disk, whose every
-// other byte is taken by one file.
+// other byte is taken by one file, and every free entry of its root
+// directory then by an empty file (FILL000, FILL001, ...).
 bool make_full_disk(const std::vector<row>& rows, const std::string& root, std::string* log) {
   std::string image = root + "/b.img";
   std::string listing;
@@ -103,9 +117,31 @@ bool make_full_disk(const std::vector<row>& rows, const std::string& root, std::
   if (digits.empty()) return false;
   std::string fill = root + "/fill.tmp";
   write_file(fill, std::string(std::stoul(digits), 'f'));
-  return mtools("mcopy", image, {fill, "::/FILL"}, log) &&
-         mtools("mdir", image, {"::"}, log, &listing) &&
-         listing.find(" 0 bytes free") != std::string::npos;
+  if (!mtools("mcopy", image, {fill, "::/FILL"}, log) ||
+      !mtools("mdir", image, {"::"}, log, &listing) ||
+      listing.find(" 0 bytes free") == std::string::npos)
+    return false;
+  write_file(fill, "");
+  std::string ignored;
+  for (int k = 0; k < 1000; ++k) {
+    std::string name = std::to_string(1000 + k).substr(1);
+    if (!mtools("mcopy", image, {fill, "::/FILL" + name}, &ignored))
+      return ignored.find("No directory slots") != std::string::npos;
+  }
+  return false;
+}
+
+// The files that a row in the full root directory left there, without the
+// fillers and the other rows' directories.
+void copy_root_back(const std::string& image, const std::string& to, std::string* log) {
+  std::string listing;
+  mtools("mdir", image, {"-b", "::/"}, log, &listing);
+  fs::create_directories(to);
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("::/", 0) != 0 || line.back() == '/' || line.rfind("::/FILL", 0) == 0) continue;
+    mtools("mcopy", image, {"-n", "-Q", line, to + "/" + line.substr(3)}, log);
+  }
 }
 
 // The files of a row's case directory as DOS names them: upper case.
@@ -215,8 +251,11 @@ std::string run_dos(const std::vector<row>& rows, const std::string& root,
   for (const row& r : rows)
     if (on_diskette(r)) {
       fs::create_directories(root + "/cases");
-      mtools("mcopy", root + (r.full_disk ? "/b.img" : "/a.img"),
-             {"-s", "-n", "-Q", "::/" + upper(r.id), root + "/cases/"}, &log);
+      std::string image = root + (on_full_disk(r) ? "/b.img" : "/a.img");
+      if (r.root_full)
+        copy_root_back(image, root + "/cases/" + upper(r.id), &log);
+      else
+        mtools("mcopy", image, {"-s", "-n", "-Q", "::/" + upper(r.id), root + "/cases/"}, &log);
     }
   for (const row& r : rows) {
     std::string rec = root + "/REC/" + upper(r.id);

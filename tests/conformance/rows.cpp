@@ -932,8 +932,13 @@ std::vector<row> dos_file_rows(const std::string& data) {
               "",         1,           "",        "sub\\: Is a directory\n"};
   row root_sep{
       "d_rootsp", "zefunpack", {"{drive}\\"}, {}, "", 1, "", "{drive}\\: Is a directory\n"};
+  // A root directory without a free entry for the temporary file.
+  row root_full{
+      "d_rootfl", "zefunpack", {"in.zef"},        {{"in.zef", out_bin}, {"out.bin", "old"}},
+      "",         4,           working("in.zef"), "out.bin: Directory is full\n"};
+  root_full.root_full = true;
   return {self_e, self_cwd,    pack_e,   unpack_e, read_only, pack_read_only,
-          taken,  dir_at_temp, too_deep, sub_sep,  root_sep};
+          taken,  dir_at_temp, too_deep, sub_sep,  root_sep,  root_full};
 }
 
 // What only DOS has: devices that a driver adds, a memory block of a given
@@ -1073,6 +1078,8 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
       {"windows", "d_tmpful", "ZEFUNPAC.$$0-$$9 are the DOS programs' temporary names"},
       {"native", "d_tmpdir", "ZEFUNPAC.$$0-$$9 are the DOS programs' temporary names"},
       {"windows", "d_tmpdir", "ZEFUNPAC.$$0-$$9 are the DOS programs' temporary names"},
+      {"native", "d_rootfl", "only a FAT root directory has a fixed number of entries"},
+      {"windows", "d_rootfl", "only a FAT root directory has a fixed number of entries"},
       {"native", "d_deep", "a path of 80 characters is DOS's limit"},
       {"windows", "d_deep", "a path of 80 characters is DOS's limit"},
       {"native", "d_subsep",
