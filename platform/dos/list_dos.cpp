@@ -38,22 +38,26 @@ dos_find_record found;
 
 // A first search that finds nothing reports "no more files" on some DOS
 // versions and "file not found" on others; it is the latter either way.
-// A path that ends in a separator ("SUB\", "C:\", "C:") names a directory,
-// which DOS's search cannot find by its own name: it is there when a search
-// of everything in it finds something (a directory below the root holds
-// "." and ".."), or, for a drive's root or current directory, which may be
-// empty, when DOS knows the drive.
+// A path that ends in a separator ("SUB\", "C:\", "C:") names a directory.
+// A drive's root or current directory, which may be empty and has no entry
+// of its own, is there when DOS can search it. Any other directory is asked
+// for its attributes by its name without the separator: DOS's search would
+// match "DIR/*.*" in the current directory when DIR is not there.
 unsigned sys_path_kind(const char* path, bool* is_dir) {
   size_t len = __builtin_strlen(path);
   *is_dir = true;
   if (len && is_dir_separator(path[len - 1])) {
-    char everything[path_max + sizeof "*.*"];
-    __builtin_memcpy(everything, path, len);
-    __builtin_memcpy(everything + len, "*.*", sizeof "*.*");
-    unsigned err = search(0x4E00, everything, find_plain_files | directory);
-    bool drive_only = len == 1 || (path[1] == ':' && len <= 3);
-    if (drive_only && (err == no_more_files || err == file_not_found)) return 0;
-    return err == no_more_files ? file_not_found : err;
+    char name[path_max + sizeof "*.*"];
+    __builtin_memcpy(name, path, len);
+    if (len == 1 || (path[1] == ':' && len <= 3)) {
+      __builtin_memcpy(name + len, "*.*", sizeof "*.*");
+      unsigned err = search(0x4E00, name, find_plain_files | directory);
+      return err == no_more_files || err == file_not_found ? 0 : err;
+    }
+    name[len - 1] = '\0';
+    dos_regs r{0x4300, 0, 0, near_ptr(name), 0, 0};
+    if (int21(r)) return r.ax & 0xFFFF;
+    return r.cx & directory ? 0 : file_not_found;
   }
   unsigned err = search(0x4E00, path, find_plain_files | directory);
   *is_dir = (found.attrib & directory) != 0;

@@ -82,16 +82,14 @@ int check_target(const char* path) {
 }
 
 // True when the directory part of path, its first dir_len characters, names
-// a directory that is there (none: the current directory). Its attributes
-// are asked for by its name without the last separator: DOS's search
-// would match "DIR/*.*" in the current directory when DIR is not there.
+// a directory that is there (none: the current directory).
 bool directory_there(char* path, size_t dir_len) {
   if (dir_len == 0) return true;
-  char kept = path[dir_len - 1];
-  path[dir_len - 1] = '\0';
-  dos_regs attributes{0x4300, 0, 0, near_ptr(path), 0, 0};
-  bool there = !int21(attributes) && (attributes.cx & directory_attribute);
-  path[dir_len - 1] = kept;
+  char kept = path[dir_len];
+  path[dir_len] = '\0';
+  bool is_dir;
+  bool there = sys_path_kind(path, &is_dir) == 0;
+  path[dir_len] = kept;
   return there;
 }
 

@@ -927,9 +927,11 @@ std::vector<row> dos_file_rows(const std::string& data) {
   row too_deep{
       "d_deep", "zefunpack", {"in.zef"},        {{"in.zef", reference_section(deep, data)}},
       "",       4,           working("in.zef"), deep + ": File name too long\n"};
-  // A directory named with a separator at its end, a drive's root too.
+  // A directory named with a separator at its end, a drive's root too; a
+  // missing one is not found (DOS's search for "nodir/*.*" finds files).
   row sub_sep{"d_subsep", "zefunpack", {"sub\\"}, {{"sub/in.zef", out_bin}},
               "",         1,           "",        "sub\\: Is a directory\n"};
+  row no_dir_sep{"d_nosep", "zefunpack", {"nodir/"}, {}, "", 1, "", "nodir/: {E:not_found}\n"};
   row root_sep{
       "d_rootsp", "zefunpack", {"{drive}\\"}, {}, "", 1, "", "{drive}\\: Is a directory\n"};
   // A root directory without a free entry for the temporary file.
@@ -937,8 +939,8 @@ std::vector<row> dos_file_rows(const std::string& data) {
       "d_rootfl", "zefunpack", {"in.zef"},        {{"in.zef", out_bin}, {"out.bin", "old"}},
       "",         4,           working("in.zef"), "out.bin: Directory is full\n"};
   root_full.root_full = true;
-  return {self_e, self_cwd,    pack_e,   unpack_e, read_only, pack_read_only,
-          taken,  dir_at_temp, too_deep, sub_sep,  root_sep,  root_full};
+  return {self_e,      self_cwd, pack_e,  unpack_e,   read_only, pack_read_only, taken,
+          dir_at_temp, too_deep, sub_sep, no_dir_sep, root_sep,  root_full};
 }
 
 // What only DOS has: devices that a driver adds, a memory block of a given
@@ -1084,9 +1086,11 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
       {"windows", "d_deep", "a path of 80 characters is DOS's limit"},
       {"native", "d_subsep",
        "\\ separates directories on DOS and Windows only; u_dirarg covers POSIX"},
-      {"windows", "d_subsep", "the Windows programs' separators are tested by the wine rows"},
       {"native", "d_rootsp", "a drive's root is DOS's and Windows' only"},
-      {"windows", "d_rootsp", "the Windows programs' drives are tested by the wine rows"},
+      {"windows", "d_subsep",
+       "the Windows programs still say \"Access denied.\" for a directory named with a final \\"},
+      {"windows", "d_rootsp",
+       "the Windows programs still say \"Access denied.\" for a directory named with a final \\"},
       {"windows", "d_many", "only the DOS programs list the matches in a 64 KiB segment"},
       {"windows", "u_samein",
        "wine gives handles made from shell redirections no identity to compare"},
