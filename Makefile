@@ -32,7 +32,7 @@ fuzz-build:
 	cmake --build --preset fuzz -j $(JOBS)
 
 check:
-	sh scripts/need-packages.sh build check windows web cross
+	sh scripts/need-packages.sh build check windows web cross python
 	$(MAKE) release-all debug fuzz-build
 	ctest --preset release -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
