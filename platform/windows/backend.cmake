@@ -6,6 +6,7 @@
 set(zef_backend_sources
   platform/windows/sys_windows.cpp
   platform/windows/replace_windows.cpp
+  platform/windows/name_identity.cpp
   platform/windows/list_windows.cpp
   platform/find.cpp
   platform/windows/wide_path.cpp

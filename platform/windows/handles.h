@@ -11,5 +11,21 @@
 int keep_handle(HANDLE h, int* handle);
 // The system handle behind a number.
 HANDLE system_handle(int handle);
-// True when the last component of path is another file's short 8.3 alias.
-bool names_an_alias(const wchar_t* path);
+// True when a component of name, a relative name from the data, resolves to
+// an existing entry of another long name (a short 8.3 alias, trailing dots
+// or blanks that the system drops). wide is name as to_wide_path made it.
+bool names_another_file(const char* name, const wchar_t* wide);
+// The code for a directory where a file was asked for: the system says
+// "access denied", which would send the user looking for a permission.
+// Codes with bit 29 set are the application's own and never the system's.
+constexpr int error_directory = 0x20000000 | 1;
+// The code for a temporary file that another program replaced or removed
+// before it was put in place: the file at its name is not put in place.
+constexpr int error_temp_replaced = 0x20000000 | 2;
+// ERROR_ACCESS_DENIED for a failed open, or error_directory when a
+// directory is at path.
+int access_denied_or_directory(const wchar_t* path);
+// ERROR_ACCESS_DENIED when the file open as h carries the read-only
+// attribute, else 0. An administrator's open for writing (and wine's, run
+// as root) succeeds on such a file, which the attribute still protects.
+int refuse_read_only(HANDLE h);

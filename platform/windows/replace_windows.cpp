@@ -1,8 +1,12 @@
 // Replacing a file named by the data: the bytes go to a new hidden file in
-// the same directory, which MoveFileExW puts in place, replacing the old
-// file in one step, once it is complete. Until then the file at the name is
-// untouched; Ctrl-C, Ctrl-Break and a closed console window remove the
-// temporary file before the program ends.
+// the same directory, which is renamed over the old file in one step once it
+// is complete. Until then the file at the name is untouched. The temporary
+// file is marked for deletion from the moment it exists, so that the system
+// removes it however the program ends (Ctrl-C, a closed console window, the
+// task manager, a crash); the mark is taken off just before the rename. The
+// rename goes through the handle the bytes were written to, after a check
+// that the temporary name still leads to that very file: a file another
+// program put at that name is never put in place.
 #include "backend.h"
 #include "handles.h"
 #include "temp_name.h"
@@ -15,29 +19,27 @@ namespace {
 wchar_t target_w[wide_path_max];
 wchar_t temp_w[wide_path_max];
 char temp[path_max];
-// Read by the console event handler, which runs on a thread of its own.
-volatile LONG temp_exists;
 DWORD final_attributes;
 
 // What the file at the name keeps of its attributes; read-only files are
-// refused before this point, as they were.
+// refused before this point.
 constexpr DWORD kept_attributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 // Ends the program as the system's own handling would, with the status of
 // a program that Ctrl-C ended: under wine that handling ends it with status
-// 0, which a batch file or script would take for success.
+// 0, which a batch file or script would take for success. The temporary
+// file goes with its handle.
 constexpr UINT control_c_exit = 0xC000013A;
 
-BOOL WINAPI remove_temp_on_event(DWORD) {
-  if (temp_exists) DeleteFileW(temp_w);
+BOOL WINAPI end_on_event(DWORD) {
   ExitProcess(control_c_exit);
 }
 
-// The file at the name, checked as sys_create checks it, without a change:
-// opened as itself (a link or junction is not followed) for writing, so that
-// a read-only file, a file another program holds for itself and a device
-// are refused as before. The handle shares everything: another decoder
+// The file at the name, checked without a change: opened as itself (a link
+// or junction is not followed) for writing, so that a file another program
+// holds for itself and a device are refused, and a read-only file also
+// where that open succeeds. The handle shares everything: another decoder
 // checking the same name at the same moment, or putting its file in place,
 // is no reason to refuse. *attributes gets its attributes, 0 when there is
 // none.
@@ -48,6 +50,7 @@ int check_target(DWORD* attributes) {
   *attributes = 0;
   if (h == INVALID_HANDLE_VALUE) {
     DWORD err = GetLastError();
+    if (err == ERROR_ACCESS_DENIED) return access_denied_or_directory(target_w);
     return err == ERROR_FILE_NOT_FOUND ? 0 : int(err);
   }
   BY_HANDLE_FILE_INFORMATION info;
@@ -56,6 +59,7 @@ int check_target(DWORD* attributes) {
                !(info.dwFileAttributes & not_plain);
   CloseHandle(h);
   if (!plain) return refuse_not_regular;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
   *attributes = info.dwFileAttributes | FILE_ATTRIBUTE_ARCHIVE;
   return 0;
 }
@@ -73,17 +77,76 @@ int name_temp(const char* path) {
   return to_wide_path(temp, temp_w);
 }
 
-void remove_temp() {
-  DeleteFileW(temp_w);
-  temp_exists = 0;
+// Whether the system deletes the file open as h when its last handle
+// closes.
+bool mark_for_deletion(HANDLE h, bool on) {
+  FILE_DISPOSITION_INFO d{};
+  d.DeleteFile = on;
+  return SetFileInformationByHandle(h, FileDispositionInfo, &d, sizeof d);
+}
+
+// The same file: volume serial number and file index.
+bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// 0 when the temporary name still leads to the file open as h, else
+// error_temp_replaced (another file there, or none). The name is opened as
+// itself, a link not followed, with access 0, which no sharing refuses.
+int check_temp_is(HANDLE h) {
+  constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  BY_HANDLE_FILE_INFORMATION ours, named;
+  if (!GetFileInformationByHandle(h, &ours)) return int(GetLastError());
+  HANDLE n = CreateFileW(temp_w, 0, share_all, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (n == INVALID_HANDLE_VALUE) return error_temp_replaced;
+  bool got = GetFileInformationByHandle(n, &named);
+  CloseHandle(n);
+  return got && same_file(ours, named) ? 0 : error_temp_replaced;
+}
+
+// The rename takes the target as a full path in the system's own "\??\"
+// form: a name without one would be taken from the current directory by
+// some systems and from the file's own directory by others.
+struct {
+  FILE_RENAME_INFO info;
+  wchar_t room[wide_path_max + 8];
+} rename_to;
+
+int name_the_target() {
+  static wchar_t full[wide_path_max];
+  DWORD n = GetFullPathNameW(target_w, DWORD(wide_path_max), full, nullptr);
+  if (n == 0) return int(GetLastError());
+  if (n >= wide_path_max) return ERROR_FILENAME_EXCED_RANGE;
+  const wchar_t* prefix = L"\\??\\";
+  const wchar_t* rest = full;
+  if (full[0] == L'\\' && full[1] == L'\\' && full[2] == L'?' && full[3] == L'\\') {
+    rest = full + 4; // "\\?\X:\..." and "\\?\UNC\..." already are
+  } else if (full[0] == L'\\' && full[1] == L'\\') {
+    prefix = L"\\??\\UNC\\";
+    rest = full + 2;
+  }
+  wchar_t* out = rename_to.info.FileName;
+  size_t at = 0;
+  for (; *prefix; ++prefix)
+    out[at++] = *prefix;
+  for (; *rest; ++rest)
+    out[at++] = *rest;
+  out[at] = L'\0';
+  rename_to.info.ReplaceIfExists = TRUE;
+  rename_to.info.RootDirectory = nullptr;
+  rename_to.info.FileNameLength = DWORD(at * sizeof(wchar_t));
+  return 0;
 }
 
 // Another program may hold the old file open for a moment (a second
 // decoder putting its own file in place, a virus scanner, an indexer), which
-// refuses the move: it is tried again for up to a second.
-int move_into_place() {
+// refuses the rename: it is tried again for up to a second.
+int rename_into_place(HANDLE h) {
+  DWORD size = DWORD(sizeof rename_to.info + rename_to.info.FileNameLength);
   for (int tries = 0;; ++tries) {
-    if (MoveFileExW(temp_w, target_w, MOVEFILE_REPLACE_EXISTING)) return 0;
+    if (SetFileInformationByHandle(h, FileRenameInfo, &rename_to, size)) return 0;
     DWORD err = GetLastError();
     if (tries == 20 || (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION))
       return int(err);
@@ -91,30 +154,44 @@ int move_into_place() {
   }
 }
 
+// Gives the file open as h its final attributes and puts it at the target's
+// name, checked to be the run's own file first.
+int put_in_place(HANDLE h) {
+  if (!mark_for_deletion(h, false)) return int(GetLastError());
+  FILE_BASIC_INFO basic{}; // times of zero are left as they are
+  basic.FileAttributes = final_attributes;
+  if (!SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic))
+    return int(GetLastError());
+  if (int err = check_temp_is(h)) return err;
+  if (int err = name_the_target()) return err;
+  return rename_into_place(h);
+}
+
 } // namespace
 
 int sys_create_beside(const char* path, int* handle) {
   static bool handler_set;
-  if (!handler_set) handler_set = SetConsoleCtrlHandler(remove_temp_on_event, TRUE);
+  if (!handler_set) handler_set = SetConsoleCtrlHandler(end_on_event, TRUE);
   if (int err = to_wide_path(path, target_w)) return err;
-  if (names_an_alias(target_w)) return refuse_alias;
+  if (names_another_file(path, target_w)) return refuse_alias;
   DWORD old_attributes;
   if (int err = check_target(&old_attributes)) return err;
   final_attributes = old_attributes ? (old_attributes & kept_attributes) | FILE_ATTRIBUTE_ARCHIVE
                                     : FILE_ATTRIBUTE_ARCHIVE;
   for (int tries = 0; tries < 100; ++tries) {
     if (int err = name_temp(path)) return err;
-    // No other program may open it while it is written; deleting it is
-    // left open for the console event handler.
-    HANDLE h = CreateFileW(temp_w, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+    // No other program may open it while it is written.
+    constexpr DWORD access = GENERIC_WRITE | DELETE;
+    HANDLE h = CreateFileW(temp_w, access, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
-      temp_exists = 1;
-      if (int err = keep_handle(h, handle)) {
-        remove_temp();
+      if (!mark_for_deletion(h, true)) {
+        int err = int(GetLastError());
+        CloseHandle(h);
+        DeleteFileW(temp_w);
         return err;
       }
-      return 0;
+      return keep_handle(h, handle); // a full table closes h, and the file goes
     }
     DWORD err = GetLastError();
     if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) return int(err);
@@ -122,18 +199,16 @@ int sys_create_beside(const char* path, int* handle) {
   return ERROR_FILE_EXISTS;
 }
 
+// On failure the file is marked for deletion again and goes with its
+// handle; a file another program put at the temporary name stays.
 int sys_replace(int handle) {
-  int err = sys_close(handle);
-  if (!err && !SetFileAttributesW(temp_w, final_attributes)) err = int(GetLastError());
-  if (!err) err = move_into_place();
-  if (err)
-    remove_temp();
-  else
-    temp_exists = 0;
-  return err;
+  HANDLE h = system_handle(handle);
+  int err = put_in_place(h);
+  if (err) mark_for_deletion(h, true);
+  int closed = sys_close(handle);
+  return err ? err : closed;
 }
 
 void sys_discard(int handle) {
   sys_close(handle);
-  remove_temp();
 }

@@ -98,24 +98,23 @@ int sys_open_read(const char* path, int* handle) {
   HANDLE h =
       CreateFileW(path_w, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return int(GetLastError());
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD err = GetLastError();
+    return err == ERROR_ACCESS_DENIED ? access_denied_or_directory(path_w) : int(err);
+  }
   return keep(h, handle);
 }
 
-// True when the last component of path names an existing file by its short
-// 8.3 alias and not by its long name ("LONG~ZUA.BIN" for "longdatafile.bin"):
-// creating it would overwrite that other file, and no file of the name asked
-// for would appear.
-bool names_an_alias(const wchar_t* path) {
-  const wchar_t* last = path;
-  for (const wchar_t* p = path; *p; ++p)
-    if (*p == L'\\' || *p == L'/') last = p + 1;
-  WIN32_FIND_DATAW d;
-  HANDLE h = FindFirstFileW(path, &d);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  FindClose(h);
-  return d.cAlternateFileName[0] && lstrcmpiW(last, d.cAlternateFileName) == 0 &&
-         lstrcmpiW(last, d.cFileName) != 0;
+int access_denied_or_directory(const wchar_t* path) {
+  DWORD attributes = GetFileAttributesW(path);
+  bool dir = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  return dir ? error_directory : ERROR_ACCESS_DENIED;
+}
+
+int refuse_read_only(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info)) return 0;
+  return info.dwFileAttributes & FILE_ATTRIBUTE_READONLY ? ERROR_ACCESS_DENIED : 0;
 }
 
 // The name is opened as it is, a link or junction included, so that what
@@ -123,7 +122,7 @@ bool names_an_alias(const wchar_t* path) {
 // truncated.
 int sys_create(const char* path, int* handle) {
   if (int err = to_wide_path(path, path_w)) return err;
-  if (names_an_alias(path_w)) return refuse_alias;
+  if (names_another_file(path, path_w)) return refuse_alias;
   HANDLE h = CreateFileW(path_w, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return int(GetLastError());
@@ -134,8 +133,9 @@ int sys_create(const char* path, int* handle) {
     CloseHandle(h);
     return refuse_not_regular;
   }
-  if (!SetEndOfFile(h)) {
-    int err = int(GetLastError());
+  int err = refuse_read_only(h);
+  if (err || !SetEndOfFile(h)) {
+    if (!err) err = int(GetLastError());
     CloseHandle(h);
     return err;
   }
@@ -143,12 +143,22 @@ int sys_create(const char* path, int* handle) {
 }
 
 // A zefdoc is the user's own choice: a link there is followed, and a device
-// (PRN, CON) is written to.
+// (PRN, CON) is written to. A read-only file stays as it is: the file is
+// opened first and truncated only once its attribute was read.
 int sys_create_any(const char* path, int* handle) {
   if (int err = to_wide_path(path, path_w)) return err;
-  HANDLE h = CreateFileW(path_w, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+  HANDLE h = CreateFileW(path_w, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return int(GetLastError());
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD err = GetLastError();
+    return err == ERROR_ACCESS_DENIED ? access_denied_or_directory(path_w) : int(err);
+  }
+  int err = refuse_read_only(h);
+  if (!err && GetFileType(h) == FILE_TYPE_DISK && !SetEndOfFile(h)) err = int(GetLastError());
+  if (err) {
+    CloseHandle(h);
+    return err;
+  }
   return keep(h, handle);
 }
 
@@ -184,6 +194,8 @@ int sys_write(int handle, const void* src, size_t n, size_t* done) {
 }
 
 const char* sys_error_text(int err) {
+  if (err == error_directory) return "Is a directory";
+  if (err == error_temp_replaced) return "Temporary file replaced by another program";
   static wchar_t wide[512];
   DWORD flags =
       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK;
@@ -258,9 +270,8 @@ void sys_exit(int status) {
   ExitProcess(UINT(status));
 }
 
-// Opening a directory as a file is refused with "access denied" here too.
 int error_is_directory() {
-  return ERROR_ACCESS_DENIED;
+  return error_directory;
 }
 int error_name_too_long() {
   return ERROR_FILENAME_EXCED_RANGE;

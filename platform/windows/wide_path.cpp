@@ -47,15 +47,22 @@ int to_long_form(wchar_t* out) {
 
 } // namespace
 
-int to_wide_path(const char* path, wchar_t* out) {
+int to_wide_name(const char* path, wchar_t* out, int* len) {
   int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, out, int(wide_path_max));
   if (n == 0 && GetLastError() == ERROR_NO_UNICODE_TRANSLATION)
     n = MultiByteToWideChar(CP_ACP, 0, path, -1, out, int(wide_path_max));
   if (n == 0)
     return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? ERROR_FILENAME_EXCED_RANGE
                                                        : int(GetLastError());
+  *len = n - 1;
+  return 0;
+}
+
+int to_wide_path(const char* path, wchar_t* out) {
+  int n = 0;
+  if (int err = to_wide_name(path, out, &n)) return err;
   bool marked = has_prefix(out, L"\\\\?\\") || has_prefix(out, L"\\\\.\\");
-  if (size_t(n) - 1 < plain_path_max || marked) return 0;
+  if (size_t(n) < plain_path_max || marked) return 0;
   return to_long_form(out);
 }
 

@@ -6,6 +6,11 @@
 // Longest path the wide calls take, terminating zero included.
 constexpr size_t wide_path_max = 32768;
 
+// Converts a path to UTF-16 as it stands, as UTF-8 when it is valid UTF-8,
+// else in the ANSI code page; *len gets its length. Returns 0 or a system
+// error code.
+int to_wide_name(const char* path, wchar_t* out, int* len);
+
 // Converts a path to UTF-16: as UTF-8 when it is valid UTF-8, else in the
 // ANSI code page (names from old senders). A path too long for the plain
 // calls becomes an absolute "\\?\" path, which they take up to

@@ -77,9 +77,11 @@ std::string run_wine(const std::vector<row>& rows, const std::string& root,
 target windows_target() {
   target t;
   t.facts = {"windows", windows_name_rules, 4096, true};
+  // The system says "access denied" for a directory where a file was
+  // asked for; the programs say what it is.
   t.error_texts = {{"not_found", "File not found."}, {"no_dir", "Path not found."},
-                   {"is_dir", "Access denied."},     {"made_is_dir", "Access denied."},
-                   {"arg_is_dir", "Access denied."}, {"too_long", "File name is too long."},
+                   {"is_dir", "Is a directory"},     {"made_is_dir", "Is a directory"},
+                   {"arg_is_dir", "Is a directory"}, {"too_long", "File name is too long."},
                    {"invalid", "Invalid name."}};
   t.shown_program = shown_program;
   t.names_fold_case = false;

@@ -1,11 +1,13 @@
-// The Windows decoder under wine replaces a file only when the new one is
-// complete, shown by the faults that a row of the conformance table cannot
-// stage: a file-size limit, a full disk, a killed run, two runs at once. The
-// POSIX build's own are tests/e2e/zefunpack_replace_test.cpp.
+// The Windows programs under wine, in the faults that a row of the
+// conformance table cannot stage: a file-size limit, a full disk, a killed
+// run, two runs at once, a temporary file swapped during the run, names that
+// the system resolves to another file, a read-only file written as root.
+// The POSIX build's own are tests/e2e/zefunpack_replace_test.cpp.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,8 +44,8 @@ protected:
 std::string WineReplace::why_not_;
 
 // Wine does not turn a file-size limit into a write error: the signal ends
-// the program as kill -9 would, and its temporary file stays. The file at
-// the name is the old one all the same.
+// the program as kill -9 would. The file at the name is the old one all the
+// same, and the temporary file goes with the program.
 TEST_F(WineReplace, FileSizeLimitLeavesTheOldFile) {
   temp_dir d;
   write_file(d / "big.zef", reference_section("big.bin", random_bytes(400000, 7)));
@@ -52,23 +54,21 @@ TEST_F(WineReplace, FileSizeLimitLeavesTheOldFile) {
                              {.cwd = d.path, .file_size_limit = 100 * 1024});
   EXPECT_EQ(r.status, 128 + SIGXFSZ);
   EXPECT_EQ(read_file(d / "big.bin"), old);
-  EXPECT_EQ(temp_files(d.path), 1u);
+  EXPECT_EQ(temp_files(d.path), 0u);
 }
 
 // Ctrl-C (wine delivers SIGINT as the console event, on a thread of its
-// own) removes the temporary file; SIGTERM, SIGHUP and SIGKILL end the
-// program without an event, as ending it from the task manager would, so
-// its temporary file stays. The old file stays in every case. (SIGPIPE
-// ends no Windows program: wine ignores it.) The program that Ctrl-C ended
-// has status 0xC000013A, of which wine passes on the low byte.
+// own) ends the program with the status 0xC000013A of a program that Ctrl-C
+// ended, of which wine passes on the low byte; SIGTERM, SIGHUP and SIGKILL
+// end it without an event, as ending it from the task manager would. In
+// every case the old file stays and the temporary file is gone: the system
+// deletes it with its last handle. (SIGPIPE ends no Windows program: wine
+// ignores it.)
 TEST_F(WineReplace, KilledRunLeavesTheOldFile) {
   struct {
     int sig, status;
-    size_t temps_left;
-  } cases[] = {{SIGINT, 0x3A, 0},
-               {SIGTERM, 128 + SIGTERM, 1},
-               {SIGHUP, 128 + SIGHUP, 1},
-               {SIGKILL, 128 + SIGKILL, 1}};
+  } cases[] = {
+      {SIGINT, 0x3A}, {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}, {SIGKILL, 128 + SIGKILL}};
   for (auto& k : cases) {
     temp_dir d;
     killed_run run =
@@ -76,7 +76,7 @@ TEST_F(WineReplace, KilledRunLeavesTheOldFile) {
     ASSERT_TRUE(run.started && run.ended) << strsignal(k.sig);
     EXPECT_EQ(run.r.status, k.status) << strsignal(k.sig);
     EXPECT_EQ(run.r.out, "") << strsignal(k.sig);
-    EXPECT_TRUE(run.old_kept && run.temps == k.temps_left && run.others == 0)
+    EXPECT_TRUE(run.old_kept && run.temps == 0 && run.others == 0)
         << strsignal(k.sig) << ": " << run.temps << " temporary and " << run.others
         << " other files";
   }
@@ -115,6 +115,87 @@ TEST_F(WineReplace, FullDiskLeavesTheOldFile) {
   if (r.status == 99 || r.status == 1) GTEST_SKIP() << "cannot mount here: " << r.err;
   EXPECT_EQ(r.out, "Working with ../big.zef\r\nstatus 4\nbig.bin\nold");
   EXPECT_EQ(r.err, "big.bin: Disk full.\r\n");
+}
+
+// A file that another program puts at the temporary name while the run
+// writes (or the name emptied) is never put in place: the file at the name
+// keeps its old bytes, the other program's file stays as it is, and the
+// run says so.
+TEST_F(WineReplace, SwappedTemporaryFileIsNotPutInPlace) {
+  const std::string foreign = "another program's file";
+  for (bool put_foreign : {true, false}) {
+    temp_dir d;
+    write_file(d / "f.bin", old);
+    section_parts s = split_section(reference_section("f.bin", random_bytes(200000, 5)));
+    fed_program dec = start_decoder(d.path);
+    feed(dec, s.head + s.data.substr(0, s.data.size() / 2));
+    ASSERT_TRUE(wait_for_names(d.path, temp_prefix, 1));
+    std::string temp = d / names_starting_with(d.path, temp_prefix)[0];
+    if (put_foreign) {
+      write_file(d / "other", foreign);
+      ASSERT_EQ(rename((d / "other").c_str(), temp.c_str()), 0);
+    } else {
+      ASSERT_EQ(unlink(temp.c_str()), 0);
+    }
+    feed(dec, s.data.substr(s.data.size() / 2) + s.tail);
+    run_result r = finish_fed(dec);
+    EXPECT_EQ(r.status, 4) << put_foreign;
+    EXPECT_EQ(r.err, "f.bin: Temporary file replaced by another program\r\n") << put_foreign;
+    EXPECT_EQ(read_file(d / "f.bin"), old) << put_foreign;
+    std::map<std::string, std::string> left = snapshot(d.path);
+    EXPECT_EQ(left.size(), put_foreign ? 2u : 1u) << put_foreign;
+    if (put_foreign) {
+      EXPECT_EQ(read_file(temp), foreign);
+    }
+  }
+}
+
+// Windows drops trailing dots and blanks of a name and resolves a short
+// 8.3 alias to its file: each of these names would write longdatafile.bin.
+// They are refused and the file stays; its own long name, in any case,
+// replaces it.
+TEST_F(WineReplace, NamesOfAnotherFileAreRefused) {
+  struct {
+    std::string header;
+    int status;
+  } cases[] = {{"LONG~ZUA.BIN.", 4},     {"long~zua.bin..", 4},   {"LONG~ZUA.BIN", 4},
+               {"longdatafile.bin.", 4}, {"LONGDATAFILE.BIN", 0}, {"longdatafile.bin", 0}};
+  for (const auto& c : cases) {
+    temp_dir d;
+    write_file(d / "in.zef", reference_section(c.header, "new"));
+    write_file(d / "longdatafile.bin", old);
+    run_result r =
+        run_program("/usr/bin/env", wine_command("zefunpack", {"in.zef"}), {.cwd = d.path});
+    EXPECT_EQ(r.status, c.status) << c.header;
+    EXPECT_EQ(r.err, c.status ? c.header + ": Name of another file\r\n" : "") << c.header;
+    EXPECT_EQ(read_file(d / "longdatafile.bin"), c.status ? old : "new") << c.header;
+    EXPECT_EQ(snapshot(d.path).size(), 2u) << c.header;
+  }
+}
+
+// The read-only attribute protects a file also where the open for writing
+// succeeds (an administrator; wine run as root, which maps the attribute to
+// permission bits that root passes): neither program writes it.
+TEST_F(WineReplace, ReadOnlyFileIsRefused) {
+  temp_dir d;
+  write_file(d / "in.zef", reference_section("ro.bin", "new"));
+  write_file(d / "ro.bin", old);
+  write_file(d / "ro.zef", old);
+  chmod((d / "ro.bin").c_str(), 0444);
+  chmod((d / "ro.zef").c_str(), 0444);
+  struct {
+    std::string program;
+    std::vector<std::string> args;
+    std::string name;
+  } cases[] = {{"zefunpack", {"in.zef"}, "ro.bin"},
+               {"zefpack", {"in.zef", "x", "ro.zef"}, "ro.zef"}};
+  for (const auto& c : cases) {
+    run_result r = run_program("/usr/bin/env", wine_command(c.program, c.args), {.cwd = d.path});
+    EXPECT_EQ(r.status, 4) << c.program;
+    EXPECT_EQ(r.err, c.name + ": Access denied.\r\n") << c.program;
+    EXPECT_EQ(read_file(d / c.name), old) << c.program;
+  }
+  EXPECT_EQ(snapshot(d.path).size(), 3u);
 }
 
 } // namespace
