@@ -1,6 +1,6 @@
 #!/bin/sh
 # Zips the Windows programs with README.md, the licence and the manual pages
-# rendered as plain text (CR LF line ends, as Windows text files have):
+# rendered as UTF-8 text (CR LF line ends, as Windows text files have):
 #   package_windows.sh <windows build dir> <output dir>
 # writes <output dir>/zefpack-<version>-windows-x86_64.zip.
 set -eu
@@ -14,8 +14,12 @@ cp "$build/zefpack.exe" "$build/zefunpack.exe" "$stage/"
 sed 's/$/\r/' README.md > "$stage/README.md"
 sed 's/$/\r/' LICENSE > "$stage/LICENSE.txt"
 for page in zefpack zefunpack; do
-  # Plain ASCII without overstriking, 80 columns.
-  LC_ALL=C.UTF-8 groff -man -Tascii -P-cbou -rLL=78n "man/$page.1" | sed 's/$/\r/' > "$stage/$page.txt"
+  # UTF-8 without overstriking, 80 columns, so that the superscripts and
+  # accented letters of the pages survive. The byte order mark tells editors
+  # that would take the text for the ANSI code page that it is UTF-8.
+  { printf '\357\273\277'
+    LC_ALL=C.UTF-8 groff -man -Tutf8 -P-cbou -rLL=78n "man/$page.1" | sed 's/$/\r/'
+  } > "$stage/$page.txt"
 done
 (cd "$out" && cmake -E tar cf "$name.zip" --format=zip "$name")
 rm -rf "$stage"
