@@ -151,25 +151,39 @@ TEST_F(WineReplace, SwappedTemporaryFileIsNotPutInPlace) {
 }
 
 // Windows drops trailing dots and blanks of a name and resolves a short
-// 8.3 alias to its file: each of these names would write longdatafile.bin.
-// They are refused and the file stays; its own long name, in any case,
-// replaces it.
+// 8.3 alias to its entry: each refused name below would write the file
+// longdatafile.bin, or into the directory of that name, and make no file of
+// the name asked for. The file stays; its own long name, in any case, is
+// taken.
 TEST_F(WineReplace, NamesOfAnotherFileAreRefused) {
   struct {
+    bool dir; // longdatafile.bin is a directory, else a file
     std::string header;
     int status;
-  } cases[] = {{"LONG~ZUA.BIN.", 4},     {"long~zua.bin..", 4},   {"LONG~ZUA.BIN", 4},
-               {"longdatafile.bin.", 4}, {"LONGDATAFILE.BIN", 0}, {"longdatafile.bin", 0}};
+  } cases[] = {{false, "LONG~ZUA.BIN.", 4},      {false, "long~zua.bin..", 4},
+               {false, "LONG~ZUA.BIN", 4},       {false, "longdatafile.bin.", 4},
+               {false, "LONGDATAFILE.BIN", 0},   {false, "longdatafile.bin", 0},
+               {true, "LONG~ZUA.BIN/x.bin", 4},  {true, "longdatafile.bin./x.bin", 4},
+               {true, "long~zua.bin\\x.bin", 4}, {true, "LONGDATAFILE.BIN/x.bin", 0}};
   for (const auto& c : cases) {
     temp_dir d;
     write_file(d / "in.zef", reference_section(c.header, "new"));
-    write_file(d / "longdatafile.bin", old);
+    if (c.dir)
+      mkdir((d / "longdatafile.bin").c_str(), 0755);
+    else
+      write_file(d / "longdatafile.bin", old);
     run_result r =
         run_program("/usr/bin/env", wine_command("zefunpack", {"in.zef"}), {.cwd = d.path});
     EXPECT_EQ(r.status, c.status) << c.header;
     EXPECT_EQ(r.err, c.status ? c.header + ": Name of another file\r\n" : "") << c.header;
-    EXPECT_EQ(read_file(d / "longdatafile.bin"), c.status ? old : "new") << c.header;
-    EXPECT_EQ(snapshot(d.path).size(), 2u) << c.header;
+    std::map<std::string, std::string> left = snapshot(d.path);
+    std::string changed = c.dir ? "longdatafile.bin/x.bin" : "longdatafile.bin";
+    EXPECT_EQ(left.size(), c.dir && c.status == 0 ? 3u : 2u) << c.header;
+    if (c.status == 0) {
+      EXPECT_EQ(left[changed], "new") << c.header;
+    } else if (!c.dir) {
+      EXPECT_EQ(left[changed], old) << c.header;
+    }
   }
 }
 
