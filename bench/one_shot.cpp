@@ -1,0 +1,88 @@
+// one_shot [MiB] [runs]: the library's one-shot calls, zef_encode_all and
+// zef_decode_all, on MiB of random bytes (default 64), each the median of
+// runs (default 7) after a warm-up, in MB/s of file data:
+//   encode_mbs, decode_mbs              output buffers made once and kept, as
+//                                       a caller that reuses them: the codec's
+//                                       own speed
+//   encode_fresh_mbs, decode_fresh_mbs  a new output buffer (malloc) for every
+//                                       call, as a caller that hands each
+//                                       result on, and as Python's calls do
+// bench/python compares the Python package with them.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "zef.h"
+
+namespace {
+
+template <class F> double median_seconds(int runs, F work) {
+  work();
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    times.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  size_t mib = argc > 1 ? size_t(std::atol(argv[1])) : 64;
+  int runs = argc > 2 ? std::atoi(argv[2]) : 7;
+  if (mib == 0 || runs <= 0) {
+    std::fprintf(stderr, "usage: one_shot [MiB] [runs]\n");
+    return 2;
+  }
+  std::vector<unsigned char> data(mib << 20);
+  unsigned long long x = 88172645463325252ull;
+  for (unsigned char& b : data) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    b = (unsigned char)(x >> 56);
+  }
+  std::vector<char> text(zef_encoded_size("data.bin", 0644, data.size()));
+  std::vector<unsigned char> out(data.size());
+  char name[256];
+  size_t len = 0, got = 0;
+  double encode = median_seconds(runs, [&] {
+    len = zef_encode_all("data.bin", 0644, data.data(), data.size(), text.data(), text.size());
+  });
+  int result = 0;
+  double decode = median_seconds(runs, [&] {
+    result = zef_decode_all(text.data(), len, name, sizeof name, out.data(), out.size(), &got);
+  });
+  if (len != text.size() || result != ZEF_COMPLETE || got != data.size() || out != data) {
+    std::fprintf(stderr, "one_shot: the round trip failed\n");
+    return 1;
+  }
+  // The same with fresh memory: the pages of a new large buffer are mapped
+  // and cleared by the system as they are first written.
+  bool fresh_ok = true;
+  double encode_fresh = median_seconds(runs, [&] {
+    char* t = static_cast<char*>(std::malloc(text.size()));
+    fresh_ok &= t && zef_encode_all("data.bin", 0644, data.data(), data.size(), t, text.size()) ==
+                         text.size();
+    std::free(t);
+  });
+  double decode_fresh = median_seconds(runs, [&] {
+    auto* o = static_cast<unsigned char*>(std::malloc(data.size()));
+    fresh_ok &= o && zef_decode_all(text.data(), len, name, sizeof name, o, data.size(), &got) ==
+                         ZEF_COMPLETE;
+    std::free(o);
+  });
+  if (!fresh_ok) {
+    std::fprintf(stderr, "one_shot: a call on fresh memory failed\n");
+    return 1;
+  }
+  auto mbs = [&](double seconds) { return double(data.size()) / seconds / 1e6; };
+  std::printf("kernels %s\nencode_mbs %.0f\ndecode_mbs %.0f\nencode_fresh_mbs %.0f\n"
+              "decode_fresh_mbs %.0f\n",
+              zef_kernels(), mbs(encode), mbs(decode), mbs(encode_fresh), mbs(decode_fresh));
+  return 0;
+}
