@@ -23,23 +23,27 @@ bool is_here(const wchar_t* s, int len) {
   return len == 0 || (len == 1 && s[0] == L'.');
 }
 
-// Components of a name as the system walks them.
-int components(const wchar_t* s, int len) {
-  int count = 0;
-  for (int start = 0; start <= len;) {
-    int end = start;
-    while (end < len && !is_separator(s[end]))
-      ++end;
-    if (!is_here(s + start, end - start)) ++count;
-    start = end + 1;
+// Steps back from *end to the component before it, skipping those that
+// name the directory they are in: [*start, *end). False when none is left.
+bool previous_component(const wchar_t* s, int* start, int* end) {
+  int e = *end;
+  while (e > 0) {
+    int b = e;
+    while (b > 0 && !is_separator(s[b - 1]))
+      --b;
+    if (!is_here(s + b, e - b)) {
+      *start = b;
+      *end = e;
+      return true;
+    }
+    e = b - 1;
   }
-  return count;
+  return false;
 }
 
-// The long name of the entry that path[0..len) resolves to, compared with
-// the component path[start..len). A component that does not exist yet
-// is no other file.
-bool resolves_elsewhere(const wchar_t* path, int start, int len) {
+// Whether the entry that path[0..len) resolves to has another long name
+// than written. A component that does not exist yet is no other file.
+bool resolves_elsewhere(const wchar_t* path, int len, const wchar_t* written, int written_len) {
   for (int k = 0; k < len; ++k)
     prefix_w[k] = path[k];
   prefix_w[len] = L'\0';
@@ -47,30 +51,29 @@ bool resolves_elsewhere(const wchar_t* path, int start, int len) {
   HANDLE h = FindFirstFileW(prefix_w, &d);
   if (h == INVALID_HANDLE_VALUE) return false;
   FindClose(h);
-  return CompareStringOrdinal(path + start, len - start, d.cFileName, -1, TRUE) != CSTR_EQUAL;
+  return CompareStringOrdinal(written, written_len, d.cFileName, -1, TRUE) != CSTR_EQUAL;
 }
 
 } // namespace
 
 // The name's own components are the last ones of the wide path, which may
-// have become an absolute "\\?\" path: those of the current directory before
-// them are the user's and are not judged.
+// have become an absolute "\\?\" path (those of the current directory
+// before them are the user's and are not judged), and which the making of
+// that path may have stripped of trailing dots: each is looked up through
+// the wide path and compared with the component as the name writes it.
 bool names_another_file(const char* name, const wchar_t* wide) {
-  int relative_len;
-  if (to_wide_name(name, relative_w, &relative_len)) return false;
-  int left = components(relative_w, relative_len);
-  int end = 0;
-  while (wide[end])
-    ++end;
-  while (left > 0 && end > 0) {
-    int start = end;
-    while (start > 0 && !is_separator(wide[start - 1]))
-      --start;
-    if (!is_here(wide + start, end - start)) {
-      if (resolves_elsewhere(wide, start, end)) return true;
-      --left;
-    }
-    end = start - 1;
+  int name_len;
+  if (to_wide_name(name, relative_w, &name_len)) return false;
+  int wide_len = 0;
+  while (wide[wide_len])
+    ++wide_len;
+  int name_start, name_end = name_len, wide_start, wide_end = wide_len;
+  while (previous_component(relative_w, &name_start, &name_end) &&
+         previous_component(wide, &wide_start, &wide_end)) {
+    if (resolves_elsewhere(wide, wide_end, relative_w + name_start, name_end - name_start))
+      return true;
+    name_end = name_start - 1;
+    wide_end = wide_start - 1;
   }
   return false;
 }

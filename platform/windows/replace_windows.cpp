@@ -3,7 +3,8 @@
 // is complete. Until then the file at the name is untouched. The temporary
 // file is marked for deletion from the moment it exists, so that the system
 // removes it however the program ends (Ctrl-C, a closed console window, the
-// task manager, a crash); the mark is taken off just before the rename. The
+// task manager, a crash); the mark is taken off just before the rename
+// (a program ended in that instant leaves it, never a wrong file). The
 // rename goes through the handle the bytes were written to, after a check
 // that the temporary name still leads to that very file: a file another
 // program put at that name is never put in place.

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -154,35 +155,45 @@ TEST_F(WineReplace, SwappedTemporaryFileIsNotPutInPlace) {
 // 8.3 alias to its entry: each refused name below would write the file
 // longdatafile.bin, or into the directory of that name, and make no file of
 // the name asked for. The file stays; its own long name, in any case, is
-// taken.
+// taken. The same holds below a directory path longer than the 260
+// characters of the plain calls, whose long form drops trailing dots on
+// its own.
 TEST_F(WineReplace, NamesOfAnotherFileAreRefused) {
+  const std::string deep = std::string(200, 'd') + "/" + std::string(100, 'e');
   struct {
-    bool dir; // longdatafile.bin is a directory, else a file
-    std::string header;
+    bool dir;  // longdatafile.bin is a directory, else a file
+    bool deep; // it lies below the long path deep
+    std::string name;
     int status;
-  } cases[] = {{false, "LONG~ZUA.BIN.", 4},      {false, "long~zua.bin..", 4},
-               {false, "LONG~ZUA.BIN", 4},       {false, "longdatafile.bin.", 4},
-               {false, "LONGDATAFILE.BIN", 0},   {false, "longdatafile.bin", 0},
-               {true, "LONG~ZUA.BIN/x.bin", 4},  {true, "longdatafile.bin./x.bin", 4},
-               {true, "long~zua.bin\\x.bin", 4}, {true, "LONGDATAFILE.BIN/x.bin", 0}};
+  } cases[] = {{false, false, "LONG~ZUA.BIN.", 4},      {false, false, "long~zua.bin..", 4},
+               {false, false, "LONG~ZUA.BIN", 4},       {false, false, "longdatafile.bin.", 4},
+               {false, false, "LONGDATAFILE.BIN", 0},   {false, false, "longdatafile.bin", 0},
+               {true, false, "LONG~ZUA.BIN/x.bin", 4},  {true, false, "longdatafile.bin./x.bin", 4},
+               {true, false, "long~zua.bin\\x.bin", 4}, {true, false, "LONGDATAFILE.BIN/x.bin", 0},
+               {false, true, "longdatafile.bin.", 4},   {false, true, "LONG~ZUA.BIN", 4},
+               {false, true, "longdatafile.bin", 0}};
   for (const auto& c : cases) {
     temp_dir d;
-    write_file(d / "in.zef", reference_section(c.header, "new"));
-    if (c.dir)
-      mkdir((d / "longdatafile.bin").c_str(), 0755);
-    else
-      write_file(d / "longdatafile.bin", old);
+    std::string base = c.deep ? deep + "/" : "";
+    std::string header = base + c.name;
+    std::filesystem::create_directories(d / base + "longdatafile.bin");
+    if (!c.dir) {
+      rmdir((d / base + "longdatafile.bin").c_str());
+      write_file(d / base + "longdatafile.bin", old);
+    }
+    write_file(d / "in.zef", reference_section(header, "new"));
     run_result r =
         run_program("/usr/bin/env", wine_command("zefunpack", {"in.zef"}), {.cwd = d.path});
-    EXPECT_EQ(r.status, c.status) << c.header;
-    EXPECT_EQ(r.err, c.status ? c.header + ": Name of another file\r\n" : "") << c.header;
+    EXPECT_EQ(r.status, c.status) << header;
+    EXPECT_EQ(r.err, c.status ? header + ": Name of another file\r\n" : "") << header;
     std::map<std::string, std::string> left = snapshot(d.path);
-    std::string changed = c.dir ? "longdatafile.bin/x.bin" : "longdatafile.bin";
-    EXPECT_EQ(left.size(), c.dir && c.status == 0 ? 3u : 2u) << c.header;
+    std::string changed = base + (c.dir ? "longdatafile.bin/x.bin" : "longdatafile.bin");
+    size_t files = (c.deep ? 4 : 2) + (c.dir && c.status == 0);
+    EXPECT_EQ(left.size(), files) << header;
     if (c.status == 0) {
-      EXPECT_EQ(left[changed], "new") << c.header;
+      EXPECT_EQ(left[changed], "new") << header;
     } else if (!c.dir) {
-      EXPECT_EQ(left[changed], old) << c.header;
+      EXPECT_EQ(left[changed], old) << header;
     }
   }
 }
