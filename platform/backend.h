@@ -78,7 +78,9 @@ int sys_create_any(const char* path, int* handle);
 //   sys_replace closes the handle, gives the temporary file the permission
 //   bits of the file at path (of a newly created file when there is none)
 //   and puts it in path's place; on failure it removes it and returns the
-//   error, path untouched.
+//   error, path untouched. Only the file written is put in place: when
+//   another file has taken the temporary name, that file is left alone and
+//   the call fails with refuse_temp_replaced.
 //   sys_discard closes the handle and removes the temporary file.
 // path stays valid and unchanged until sys_replace or sys_discard.
 // A backend that can end on a signal or a console event removes the
@@ -107,5 +109,9 @@ bool sys_same_file(int handle, const char* path);
 bool sys_same_regular_file(int a, int b);
 // True when the handle reads from a person at a keyboard.
 bool sys_is_terminal(int handle);
+// From now on a write to a pipe that nobody reads fails with the system's
+// error code instead of ending the process (a signal on POSIX); a backend
+// whose writes fail so anyway does nothing.
+void sys_keep_running_on_broken_pipe();
 // Ends the process with the status; the stream layer has flushed.
 [[noreturn]] void sys_exit(int status);

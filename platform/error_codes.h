@@ -22,3 +22,5 @@ constexpr int refuse_wildcards = -5;     // "Name holds wildcards"
 constexpr int refuse_messages_file = -6; // "Messages go to this file"
 constexpr int refuse_alias = -7;         // "Name of another file"
 constexpr int refuse_no_memory = -8;     // "Not enough memory"
+// sys_replace: the temporary name no longer leads to the file written.
+constexpr int refuse_temp_replaced = -9; // "Temporary file replaced by another program"

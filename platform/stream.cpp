@@ -259,6 +259,8 @@ const char* refusal_text(int code) {
     return "Name of another file";
   case refuse_no_memory:
     return "Not enough memory";
+  case refuse_temp_replaced:
+    return "Temporary file replaced by another program";
   default:
     return "Name refused";
   }
@@ -328,6 +330,10 @@ bool same_regular_file(stream* a, stream* b) {
 
 bool is_terminal(stream* s) {
   return sys_is_terminal(s->handle);
+}
+
+void keep_running_on_broken_pipe() {
+  sys_keep_running_on_broken_pipe();
 }
 
 void exit_on_write_error(stream* s, const char* name, int status) {

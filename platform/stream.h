@@ -105,6 +105,9 @@ bool messages_go_to(const char* path);
 bool same_regular_file(stream* a, stream* b);
 // True when s reads from a terminal (a person typing).
 bool is_terminal(stream* s);
+// From now on a write to a pipe whose reader has gone is a failed write,
+// kept in its stream like any other, and no longer ends the program.
+void keep_running_on_broken_pipe();
 
 // From now on the first write error on s ends the program at once: "name:
 // system text" on standard error and exit_program(status). A writer that

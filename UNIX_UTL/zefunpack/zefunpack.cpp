@@ -66,6 +66,10 @@ void end_input(stream* in, const char* name) {
 
 int main(int argc, char** argv) {
   const char* prog = argv[0] ? argv[0] : "zefunpack";
+  // A reader that goes away (zefunpack '*.zef' | head -1) takes only the
+  // messages: every file is still decoded, and the failed write of standard
+  // output is reported at the end.
+  keep_running_on_broken_pipe();
   if (argc == 2 && is_help_switch(argv[1])) {
     put_help(std_out(stream_console), prog);
     exit_checking_stdout(status_ok);

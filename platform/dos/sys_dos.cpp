@@ -138,6 +138,9 @@ bool sys_is_terminal(int handle) {
   return device_info(handle, &info) && (info & 0x81) == 0x81;
 }
 
+// DOS has no pipes that end a program.
+void sys_keep_running_on_broken_pipe() {}
+
 void sys_exit(int status) {
   dos_regs r{0x4C00 | (uint32_t(status) & 0xFF), 0, 0, 0, 0, 0};
   int21(r);

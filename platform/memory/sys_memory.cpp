@@ -206,6 +206,9 @@ bool sys_is_terminal(int) {
   return false;
 }
 
+// Output goes to memory, never to a pipe.
+void sys_keep_running_on_broken_pipe() {}
+
 // The fuzz targets call the codec and the decoder's per-input path, which
 // never end the process: an exit here is a fault.
 void sys_exit(int) {

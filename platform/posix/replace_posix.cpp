@@ -1,13 +1,21 @@
 // Replacing a file named by the data: the bytes go to a new temporary file in
-// the same directory, which rename(2) puts in place in one step once it is
+// the same directory, which renameat(2) puts in place in one step once it is
 // complete. Until then the file at the name is untouched, whatever stops the
 // run; two runs writing one name leave one whole version or the other.
+//
+// Every step acts on the objects that were checked, never on a name looked
+// up again: the directory is opened once, after the checks, and the
+// temporary file is created, renamed and removed relative to that handle;
+// before the rename the temporary name must still lead to the file this run
+// wrote (same device and inode as the descriptor held), so that a file
+// another program put at that name is never installed.
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
+#include <cstdio> // renameat, nothing of the streams
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "backend.h"
@@ -15,51 +23,105 @@
 
 namespace {
 
-// One replacement at a time. The temporary name is written before the file
-// is created, so that the signal handler only has to read it.
+// One replacement at a time. The directory handle and the temporary name
+// are set before the file is created, so that the signal handler only has
+// to read them.
 char target[path_max];
-char temp[path_max];
+const char* last_name; // target's last component, relative to dir_fd
+int dir_fd = -1;
+char temp[temp_name_size];
+dev_t temp_dev;
+ino_t temp_ino;
 volatile sig_atomic_t temp_exists;
+unsigned long long name_state; // the temporary names' generator, 0 until seeded
 // What the file at the name has, or a new file would get.
 mode_t final_mode;
 bool keep_owner;
 uid_t owner;
 gid_t group;
-
-// The signals that end the program in the middle of a run: the temporary
-// file goes with them. A signal that the caller ignores stays ignored.
-// (A file-size limit is a write error: SIGXFSZ is ignored from the start.)
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-sigset_t ending_set;
 mode_t new_file_mode;
 
-// Only async-signal-safe calls: unlink of the prepared name, then the
-// signal again with its default action (SA_RESETHAND), which ends the
-// program with the status the signal always gives.
+// Room for the list of a file's extended attribute names and for one
+// value: the most the system lets one file have.
+char attr_names[65536];
+char attr_value[65536];
+
+// The signals whose default action ends the process (SIGKILL and SIGSTOP
+// aside, which no program can catch): the temporary file goes with them. A
+// signal that the caller ignores stays ignored, and one that already has a
+// handler (a sanitizer's) keeps it. The decoder ignores SIGPIPE and the
+// backend SIGXFSZ: those are write errors.
+constexpr int ending_signals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+sigset_t ending_set;
+
+// True when the temporary name leads to the file this run created.
+bool temp_is_ours() {
+  struct stat st;
+  return fstatat(dir_fd, temp, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == temp_dev &&
+         st.st_ino == temp_ino;
+}
+
+// Only async-signal-safe calls: the prepared name removed relative to the
+// held directory, when it is still this run's file, then the signal again
+// with its default action (SA_RESETHAND), which ends the program with the
+// status the signal always gives.
 extern "C" void remove_temp_and_end(int sig) {
-  if (temp_exists) unlink(temp);
+  if (temp_exists && temp_is_ours()) unlinkat(dir_fd, temp, 0);
   raise(sig);
 }
 
+void catch_ending_signal(int sig) {
+  struct sigaction old;
+  if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) return;
+  struct sigaction act {};
+  act.sa_handler = remove_temp_and_end;
+  act.sa_mask = ending_set;
+  act.sa_flags = int(SA_RESETHAND | SA_NODEFER);
+  sigaction(sig, &act, nullptr);
+}
+
+unsigned long long seed() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return ((unsigned long long)getpid() << 32 ^ (unsigned long long)now.tv_nsec ^
+          (unsigned long long)now.tv_sec * 0x9E3779B97F4A7C15ull) |
+         1;
+}
+
 void prepare_once() {
-  static bool prepared;
-  if (prepared) return;
-  prepared = true;
+  if (name_state) return;
+  name_state = seed();
   mode_t mask = umask(0);
   umask(mask);
   new_file_mode = 0666 & ~mask;
   sigemptyset(&ending_set);
   for (int sig : ending_signals)
     sigaddset(&ending_set, sig);
-  for (int sig : ending_signals) {
-    struct sigaction old;
-    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-    struct sigaction act {};
-    act.sa_handler = remove_temp_and_end;
-    act.sa_mask = ending_set;
-    act.sa_flags = int(SA_RESETHAND | SA_NODEFER);
-    sigaction(sig, &act, nullptr);
-  }
+  // The real-time signals end the process too.
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    sigaddset(&ending_set, sig);
+  for (int sig : ending_signals)
+    catch_ending_signal(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    catch_ending_signal(sig);
 }
 
 // Holds the ending signals back while the temporary file's existence and
@@ -82,27 +144,102 @@ bool copy_into(char* out, const char* text, size_t cap) {
   }
 }
 
-unsigned long long seed() {
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return ((unsigned long long)getpid() << 32 ^ (unsigned long long)now.tv_nsec ^
-          (unsigned long long)now.tv_sec * 0x9E3779B97F4A7C15ull) |
-         1;
+// Opens the directory of target once, following the links among the
+// directories as any open does (they are the user's own; the header name
+// was checked not to climb out), and points last_name at the last
+// component. Everything after works relative to that handle, wherever the
+// directory is moved meanwhile.
+int open_target_dir() {
+  size_t dir_len = 0;
+  for (size_t k = 0; target[k]; ++k)
+    if (is_dir_separator(target[k])) dir_len = k + 1;
+  last_name = target + dir_len;
+  // The directory part with its separator ("sub/", "/"), cut off in place.
+  char kept = target[dir_len];
+  target[dir_len] = '\0';
+#ifdef O_PATH
+  constexpr int dir_flags = O_PATH | O_DIRECTORY | O_CLOEXEC; // a directory only searchable too
+#else
+  constexpr int dir_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  int fd;
+  do {
+    fd = open(dir_len ? target : ".", dir_flags);
+  } while (fd < 0 && errno == EINTR);
+  int err = errno;
+  target[dir_len] = kept;
+  if (fd < 0) return err;
+  dir_fd = fd;
+  return 0;
 }
 
-// Creates the temporary file in the directory of target, for the user alone.
+void close_target_dir() {
+  if (dir_fd >= 0) close(dir_fd);
+  dir_fd = -1;
+}
+
+// In a sticky directory only the owner of a file or of the directory (or a
+// process with the privilege to override that, taken here as an effective
+// user ID of 0) may rename over the file: known now, before anything is
+// written, rather than at the rename after the whole section.
+bool sticky_forbids(const struct stat& file) {
+  struct stat dir;
+  if (fstat(dir_fd, &dir) != 0 || !(dir.st_mode & S_ISVTX)) return false;
+  uid_t me = geteuid();
+  return me != 0 && file.st_uid != me && dir.st_uid != me;
+}
+
+// The file at the name is looked at, never opened: a link, FIFO, device or
+// socket is refused as by sys_create, and a file that could not be written
+// in place (read-only, a running program, a read-only file system) is
+// refused with the system's reason, as it was. Notes what the new file is
+// to get.
+int check_file_at_name() {
+  if (!*last_name) return EISDIR; // "sub/": the directory itself
+  struct stat st;
+  if (fstatat(dir_fd, last_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return errno;
+    final_mode = new_file_mode;
+    keep_owner = false;
+    return 0;
+  }
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return refuse_not_regular;
+  if (faccessat(dir_fd, last_name, W_OK, 0) != 0) return errno;
+  if (sticky_forbids(st)) return EPERM;
+  // The permission bits, without set-user-ID, set-group-ID and sticky:
+  // new contents from a stranger do not inherit privileges.
+  final_mode = st.st_mode & 0777;
+  keep_owner = st.st_uid != geteuid() || st.st_gid != getegid();
+  owner = st.st_uid;
+  group = st.st_gid;
+  return 0;
+}
+
+// Creates the temporary file in the held directory, for the user alone,
+// and notes its identity.
 int create_temp(int* handle) {
-  static unsigned long long state = seed();
   for (int tries = 0; tries < 100; ++tries) {
-    if (!temp_path_beside(target, temp, path_max, &state)) return ENAMETOOLONG;
+    temp_name(temp, &name_state);
     signals_held held;
     hold_signals(&held);
     int fd;
     do {
-      fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      fd = openat(dir_fd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     int err = errno;
-    if (fd >= 0) temp_exists = 1;
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) != 0) { // cannot happen on a descriptor just opened
+      err = errno;
+      unlinkat(dir_fd, temp, 0);
+      close(fd);
+      fd = -1;
+    }
+    if (fd >= 0) {
+      temp_dev = st.st_dev;
+      temp_ino = st.st_ino;
+      temp_exists = 1;
+    }
     release_signals(&held);
     if (fd >= 0) {
       *handle = fd;
@@ -113,12 +250,45 @@ int create_temp(int* handle) {
   return EEXIST;
 }
 
+// Removes the temporary file, but never a file that another program put at
+// its name, and lets the directory go.
 void remove_temp() {
   signals_held held;
   hold_signals(&held);
-  unlink(temp);
+  if (temp_exists && temp_is_ours()) unlinkat(dir_fd, temp, 0);
   temp_exists = 0;
+  close_target_dir();
   release_signals(&held);
+}
+
+bool attribute_kept(const char* name) {
+  const char user[] = "user.";
+  const char acl[] = "system.posix_acl_access";
+  return __builtin_strncmp(name, user, sizeof user - 1) == 0 || __builtin_strcmp(name, acl) == 0;
+}
+
+// The user's extended attributes and the access control list of the file
+// being replaced go to the new file, while it is still the user's own.
+// Whatever cannot be read or set (a file the user may not read, another
+// owner's attributes, a file system without them) is left behind: the file
+// is made all the same.
+void copy_attributes(int to) {
+  int from;
+  do {
+    from = openat(dir_fd, last_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (from < 0 && errno == EINTR);
+  if (from < 0) return;
+  struct stat st;
+  ssize_t listed = fstat(from, &st) == 0 && S_ISREG(st.st_mode)
+                       ? flistxattr(from, attr_names, sizeof attr_names)
+                       : -1;
+  for (ssize_t at = 0; at < listed; at += ssize_t(__builtin_strlen(attr_names + at)) + 1) {
+    const char* name = attr_names + at;
+    if (!attribute_kept(name)) continue;
+    ssize_t len = fgetxattr(from, name, attr_value, sizeof attr_value);
+    if (len >= 0) (void)fsetxattr(to, name, attr_value, size_t(len), 0);
+  }
+  close(from);
 }
 
 } // namespace
@@ -126,51 +296,47 @@ void remove_temp() {
 int sys_create_beside(const char* path, int* handle) {
   prepare_once();
   if (!copy_into(target, path, path_max)) return ENAMETOOLONG;
-  // The file at the name is looked at, never opened: a link, FIFO, device
-  // or socket is refused as by sys_create, and a file that could not be
-  // written in place (read-only, a running program, a read-only file
-  // system) is refused with the system's reason, as it was.
-  struct stat st;
-  if (lstat(path, &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return refuse_not_regular;
-    if (access(path, W_OK) != 0) return errno;
-    // The permission bits, without set-user-ID, set-group-ID and sticky:
-    // new contents from a stranger do not inherit privileges.
-    final_mode = st.st_mode & 0777;
-    keep_owner = st.st_uid != geteuid() || st.st_gid != getegid();
-    owner = st.st_uid;
-    group = st.st_gid;
-  } else if (errno == ENOENT) {
-    final_mode = new_file_mode;
-    keep_owner = false;
-  } else {
-    return errno;
-  }
-  return create_temp(handle);
+  int err = open_target_dir();
+  if (!err) err = check_file_at_name();
+  if (!err) err = create_temp(handle);
+  if (err) close_target_dir();
+  return err;
 }
 
 int sys_replace(int handle) {
+  copy_attributes(handle);
   int err = 0;
   // The owner only where the system allows it (root; a user may still give
   // the file a group of their own): a refusal costs nothing but the owner.
   if (keep_owner && fchown(handle, owner, group) != 0) (void)fchown(handle, uid_t(-1), group);
   if (fchmod(handle, final_mode) != 0) err = errno;
+  // The file stays open until the rename, so that its inode cannot be
+  // freed and given to another file that the identity check would take
+  // for it; the close before reports what a network file system could not
+  // write.
+  int held_open = fcntl(handle, F_DUPFD_CLOEXEC, 3);
+  if (held_open < 0 && !err) err = errno;
   if (close(handle) != 0 && errno != EINTR && !err) err = errno;
   if (!err) {
     signals_held held;
     hold_signals(&held);
-    if (rename(temp, target) == 0)
+    if (!temp_is_ours()) {
+      // Another program's file is at the temporary name: it is left alone.
+      err = refuse_temp_replaced;
       temp_exists = 0;
-    else
+    } else if (renameat(dir_fd, temp, dir_fd, last_name) == 0) {
+      temp_exists = 0;
+    } else {
       err = errno;
+    }
     release_signals(&held);
   }
-  if (err) remove_temp();
+  remove_temp();
+  if (held_open >= 0) close(held_open);
   return err;
 }
 
 void sys_discard(int handle) {
-  close(handle);
   remove_temp();
+  close(handle);
 }

@@ -174,6 +174,11 @@ bool sys_is_terminal(int handle) {
   return isatty(handle) == 1;
 }
 
+// A write to such a pipe then fails with EPIPE.
+void sys_keep_running_on_broken_pipe() {
+  signal(SIGPIPE, SIG_IGN);
+}
+
 void sys_exit(int status) {
   _exit(status);
 }

@@ -120,6 +120,9 @@ bool sys_is_terminal(int) {
   return false;
 }
 
+// Output goes to memory, never to a pipe.
+void sys_keep_running_on_broken_pipe() {}
+
 void sys_exit(int status) {
   host_exit(status);
 }

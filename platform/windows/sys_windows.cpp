@@ -266,6 +266,9 @@ bool sys_is_terminal(int handle) {
   return is_console(handle);
 }
 
+// A write to a closed pipe fails with ERROR_NO_DATA already.
+void sys_keep_running_on_broken_pipe() {}
+
 void sys_exit(int status) {
   ExitProcess(UINT(status));
 }

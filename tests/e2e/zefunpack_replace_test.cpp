@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
 #include <map>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -27,13 +33,16 @@ fed_program start_decoder(const std::string& dir) {
   return start_fed(prog, {}, {.cwd = dir});
 }
 
-// Signals that end the run: the handled ones leave no temporary file, and
-// none leaves anything but the old file at the name.
+// Signals that end the run: every catchable one leaves no temporary file,
+// and none leaves anything but the old file at the name. (SIGPIPE is
+// ignored: a reader that went away ends no run.)
 TEST(ZefunpackReplace, KilledRunLeavesTheOldFile) {
   struct {
     int sig;
     size_t temps_left;
-  } cases[] = {{SIGINT, 0}, {SIGTERM, 0}, {SIGHUP, 0}, {SIGPIPE, 0}, {SIGKILL, 1}};
+  } cases[] = {{SIGINT, 0},   {SIGTERM, 0},  {SIGHUP, 0},    {SIGQUIT, 0}, {SIGALRM, 0},
+               {SIGUSR1, 0},  {SIGUSR2, 0},  {SIGVTALRM, 0}, {SIGPROF, 0}, {SIGXCPU, 0},
+               {SIGRTMIN, 0}, {SIGRTMAX, 0}, {SIGKILL, 1}};
   for (auto& k : cases) {
     temp_dir d;
     killed_run run =
@@ -143,6 +152,237 @@ TEST(ZefunpackReplace, DirectoryMustBeWritable) {
   EXPECT_EQ(r.err, "ro/f.bin: Permission denied\n");
   EXPECT_EQ(read_file(d / "ro/f.bin"), "old");
   EXPECT_TRUE(temp_files(d / "ro").empty());
+}
+
+// A snapshot with long contents as their size and hash, so that a failure
+// shows what differs and not 200 KB of bytes.
+std::map<std::string, std::string> short_form(std::map<std::string, std::string> files) {
+  for (auto& [name, bytes] : files)
+    if (bytes.size() > 64)
+      bytes = "<" + std::to_string(bytes.size()) + " bytes, hash " +
+              std::to_string(std::hash<std::string>{}(bytes)) + ">";
+  return files;
+}
+
+// What another program does in the middle of a decode of sub/f.bin, once the
+// temporary file is there: the run acts only on the directory it checked and
+// installs only the file it wrote.
+TEST(ZefunpackReplace, ChangesDuringTheRun) {
+  const std::string data = random_bytes(200000, 7);
+  struct {
+    const char* what;
+    std::function<void(const temp_dir&, const std::string& temp)> act;
+    int status;
+    std::string err;
+    std::map<std::string, std::string> after; // the whole directory, the input aside
+  } cases[] = {
+      {"another file at the temporary name",
+       [](const temp_dir& d, const std::string& temp) {
+         write_file(d / "foreign", "foreign bytes");
+         rename((d / "foreign").c_str(), (d / ("sub/" + temp)).c_str());
+       },
+       4,
+       "sub/f.bin: Temporary file replaced by another program\n",
+       {{"sub", "<dir>"}, {"sub/f.bin", "old"}, {"sub/TEMP", "foreign bytes"}}},
+      {"temporary file removed",
+       [](const temp_dir& d, const std::string& temp) { unlink((d / ("sub/" + temp)).c_str()); },
+       4,
+       "sub/f.bin: Temporary file replaced by another program\n",
+       {{"sub", "<dir>"}, {"sub/f.bin", "old"}}},
+      {"directory moved",
+       [](const temp_dir& d, const std::string&) {
+         rename((d / "sub").c_str(), (d / "moved").c_str());
+       },
+       0,
+       "",
+       {{"moved", "<dir>"}, {"moved/f.bin", data}}},
+      {"directory replaced by a link",
+       [](const temp_dir& d, const std::string&) {
+         rename((d / "sub").c_str(), (d / "moved").c_str());
+         mkdir((d / "elsewhere").c_str(), 0755);
+         symlink("elsewhere", (d / "sub").c_str());
+       },
+       0,
+       "",
+       {{"moved", "<dir>"},
+        {"moved/f.bin", data},
+        {"elsewhere", "<dir>"},
+        {"sub", "<link to elsewhere>"}}},
+  };
+  for (auto& k : cases) {
+    temp_dir d;
+    mkdir((d / "sub").c_str(), 0755);
+    write_file(d / "sub/f.bin", "old");
+    section_parts s = split_section(reference_section("sub/f.bin", data));
+    fed_program dec = start_decoder(d.path);
+    feed(dec, s.head + s.data.substr(0, 100000));
+    ASSERT_TRUE(wait_for_names(d / "sub", temp_prefix, 1)) << k.what;
+    std::string temp = temp_files(d / "sub")[0];
+    k.act(d, temp);
+    feed(dec, s.data.substr(100000) + s.tail);
+    run_result r = finish_fed(dec);
+    EXPECT_EQ(r.status, k.status) << k.what;
+    EXPECT_EQ(r.err, k.err) << k.what;
+    std::map<std::string, std::string> want;
+    for (auto& [name, bytes] : k.after)
+      want[name == "sub/TEMP" ? "sub/" + temp : name] = bytes;
+    EXPECT_EQ(short_form(snapshot(d.path)), short_form(want)) << k.what;
+  }
+}
+
+// A path longer than the system takes as a whole, reached one component at
+// a time from dir: the contents of the file at name, and the names in its
+// directory that start with prefix.
+struct deep_file {
+  std::string bytes;
+  std::vector<std::string> temps;
+};
+deep_file read_deep(const std::string& dir, const std::string& name) {
+  deep_file f;
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  size_t at = 0;
+  for (size_t slash; fd >= 0 && (slash = name.find('/', at)) != std::string::npos; at = slash + 1) {
+    int next = openat(fd, name.substr(at, slash - at).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+  }
+  if (fd < 0) return f;
+  int file = openat(fd, name.substr(at).c_str(), O_RDONLY | O_CLOEXEC);
+  char buf[4096];
+  for (ssize_t n; file >= 0 && (n = read(file, buf, sizeof buf)) > 0;)
+    f.bytes.append(buf, size_t(n));
+  if (file >= 0) close(file);
+  DIR* listing = fdopendir(fd);
+  while (dirent* e = listing ? readdir(listing) : nullptr)
+    if (std::string(e->d_name).rfind(temp_prefix, 0) == 0) f.temps.push_back(e->d_name);
+  if (listing) closedir(listing);
+  return f;
+}
+
+// name of length bytes: directories of 199 bytes, then one that makes up
+// the length, then a last component of last bytes.
+std::string deep_name(size_t length, size_t last) {
+  size_t dirs = length - last - 1;
+  std::string name;
+  while (dirs - name.size() > 255)
+    name += std::string(199, 'd') + "/";
+  name += std::string(dirs - name.size(), 'e');
+  return name + "/" + std::string(last, 'f');
+}
+
+// With the directory held, the temporary name is short whatever the length
+// of the target: a name as long as the system takes decodes; a component
+// longer than the system takes is refused with its own text.
+TEST(ZefunpackReplace, LongNames) {
+  struct {
+    size_t length, last;
+    int status;
+    bool refused;
+  } cases[] = {{4080, 80, 0, false}, {4095, 100, 0, false}, {1000, 256, 4, true}};
+  for (auto& c : cases) {
+    struct {
+      std::string name;
+      int status;
+      bool refused;
+    } k{deep_name(c.length, c.last), c.status, c.refused};
+    ASSERT_EQ(k.name.size(), c.length);
+    temp_dir d;
+    std::string dir = k.name.substr(0, k.name.rfind('/'));
+    run_result mk = run_program("/bin/mkdir", {"-p", dir}, {.cwd = d.path});
+    ASSERT_EQ(mk.status, 0) << mk.err;
+    write_file(d / "in.zef", reference_section(k.name, "long"));
+    run_result r = run_program(prog, {"in.zef"}, {.cwd = d.path});
+    EXPECT_EQ(r.status, k.status) << k.name.size();
+    EXPECT_EQ(r.err, k.refused ? k.name + ": File name too long\n" : "") << k.name.size();
+    deep_file f = read_deep(d.path, k.name);
+    EXPECT_EQ(f.bytes, k.refused ? "" : "long") << k.name.size();
+    EXPECT_TRUE(f.temps.empty()) << k.name.size();
+  }
+}
+
+// In a sticky directory only the owner of the file or of the directory may
+// replace the file: anyone else is refused before the section is read, so
+// the run ends with its input still open and nothing written.
+TEST(ZefunpackReplace, StickyDirectoryAsUnprivilegedUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give the files to another user";
+  if (std::string why = why_not_as_nobody(prog); !why.empty()) GTEST_SKIP() << why;
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  uid_t them = nobody->pw_uid;
+  struct {
+    const char* what;
+    uid_t file_owner, dir_owner;
+    int status;
+    std::string err, after;
+  } cases[] = {
+      {"another user's file", 0, 0, 4, "t/f.bin: Operation not permitted\n", "old"},
+      {"own file", them, 0, 0, "", "new"},
+      {"own directory", 0, them, 0, "", "new"},
+  };
+  for (auto& k : cases) {
+    temp_dir d;
+    chmod(d.path.c_str(), 0755);
+    mkdir((d / "t").c_str(), 0777);
+    chmod((d / "t").c_str(), 01777);
+    ASSERT_EQ(chown((d / "t").c_str(), k.dir_owner, 0), 0);
+    write_file(d / "t/f.bin", "old");
+    chmod((d / "t/f.bin").c_str(), 0666);
+    ASSERT_EQ(chown((d / "t/f.bin").c_str(), k.file_owner, 0), 0);
+    section_parts s = split_section(reference_section("t/f.bin", "new"));
+    fed_program dec = start_fed(prog, {}, {.cwd = d.path, .as_nobody = true});
+    feed(dec, s.head);
+    // A refusal comes before the data is read: the run ends with its input
+    // still open.
+    if (k.status != 0) {
+      EXPECT_TRUE(wait_for_end(dec)) << k.what;
+    } else {
+      feed(dec, s.data + s.tail);
+    }
+    run_result r = finish_fed(dec);
+    EXPECT_EQ(r.status, k.status) << k.what;
+    EXPECT_EQ(r.err, k.err) << k.what;
+    EXPECT_EQ(read_file(d / "t/f.bin"), k.after) << k.what;
+    EXPECT_TRUE(temp_files(d / "t").empty()) << k.what;
+  }
+}
+
+// A replaced file keeps its user.* attributes and its access control list.
+TEST(ZefunpackReplace, ExtendedAttributesKept) {
+  temp_dir d;
+  write_file(d / "f.bin", "old");
+  const std::string note = "from the old file";
+  if (setxattr((d / "f.bin").c_str(), "user.note", note.data(), note.size(), 0) != 0)
+    GTEST_SKIP() << "the file system of " << d.path << " takes no user attributes";
+  // An access list that lets the user nobody (65534) read too: version 2,
+  // then the entries (tag, permissions, id) in the order the system keeps:
+  // owner, named user, group, mask, others.
+  std::string acl = {2, 0, 0, 0};
+  for (auto [tag, perm, id] :
+       {std::tuple{1, 6, ~0u}, {2, 4, 65534u}, {4, 4, ~0u}, {16, 4, ~0u}, {32, 0, ~0u}}) {
+    unsigned char entry[8] = {
+        uint8_t(tag),     0, uint8_t(perm), 0, uint8_t(id), uint8_t(id >> 8), uint8_t(id >> 16),
+        uint8_t(id >> 24)};
+    acl.append(reinterpret_cast<const char*>(entry), sizeof entry);
+  }
+  bool has_acl =
+      setxattr((d / "f.bin").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  std::string acl_before;
+  if (has_acl) {
+    char buf[256];
+    ssize_t n = getxattr((d / "f.bin").c_str(), "system.posix_acl_access", buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    acl_before.assign(buf, size_t(n));
+  }
+  write_file(d / "in.zef", reference_section("f.bin", "new"));
+  run_result r = run_program(prog, {"in.zef"}, {.cwd = d.path});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(d / "f.bin"), "new");
+  char buf[256];
+  ssize_t n = getxattr((d / "f.bin").c_str(), "user.note", buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, size_t(n > 0 ? n : 0)), note);
+  if (!has_acl) GTEST_SKIP() << "the file system of " << d.path << " takes no access lists";
+  n = getxattr((d / "f.bin").c_str(), "system.posix_acl_access", buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, size_t(n > 0 ? n : 0)), acl_before);
 }
 
 } // namespace

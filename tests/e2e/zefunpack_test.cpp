@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "reference_section.h"
@@ -596,6 +599,42 @@ TEST(Zefunpack, FailedWritesOfStandardOutput) {
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err, "No end line\nstdout: Bad file descriptor\n");
   EXPECT_EQ(read_file(d / "f"), "abc");
+}
+
+// A reader that went away (zefunpack '*.zef' | head -1) is a failed write of
+// standard output like any other: every file is made, the failure is said
+// once at the end. zefpack, whose only product is that output, still ends
+// on SIGPIPE as any filter does.
+TEST(Zefunpack, ReaderOfStandardOutputGone) {
+  struct {
+    std::string exe;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {prog, {"a.zef", "b.zef"}, 4, "stdout: Broken pipe\n"},
+      {prog,
+       {"a.zef", "b.zef", "missing"},
+       1,
+       "missing: No such file or directory\nstdout: Broken pipe\n"},
+      {ZEFPACK, {"x"}, 128 + SIGPIPE, ""},
+  };
+  for (auto& k : cases) {
+    temp_dir d;
+    write_file(d / "a.zef", reference_section("a.out", "A"));
+    write_file(d / "b.zef", reference_section("b.out", "B"));
+    int fd[2];
+    ASSERT_EQ(pipe2(fd, O_CLOEXEC), 0);
+    close(fd[0]);
+    run_result r = run_program(k.exe, k.args, {.cwd = d.path, .stdout_fd = fd[1]});
+    close(fd[1]);
+    EXPECT_EQ(r.status, k.status) << k.exe << " " << k.args.back();
+    EXPECT_EQ(r.err, k.err) << k.exe << " " << k.args.back();
+    if (k.exe == prog) {
+      EXPECT_EQ(read_file(d / "a.out"), "A");
+      EXPECT_EQ(read_file(d / "b.out"), "B");
+    }
+  }
 }
 
 // "?" stands for one character: a valid UTF-8 sequence, or any other byte.

@@ -62,9 +62,6 @@ section_parts split_section(const std::string& section) {
   return {section.substr(0, head), section.substr(head, tail - head), section.substr(tail)};
 }
 
-namespace {
-
-// Waits up to 10 seconds for the program to end, leaving it to be reaped.
 bool wait_for_end(const fed_program& f) {
   for (int tries = 0; tries < 1000; ++tries) {
     siginfo_t info{};
@@ -75,8 +72,6 @@ bool wait_for_end(const fed_program& f) {
   }
   return false;
 }
-
-} // namespace
 
 killed_run kill_in_section(const std::function<fed_program()>& start, const std::string& dir,
                            const std::string& temp_prefix, int sig) {

@@ -20,6 +20,9 @@ fed_program start_fed(const std::string& exe, const std::vector<std::string>& ar
 void feed(const fed_program& f, const std::string& bytes);
 // Closes the pipe and waits for the program.
 run_result finish_fed(fed_program& f);
+// Waits up to 10 seconds for the program to end, its input still open, and
+// leaves it to be reaped by finish_fed; false when it has not ended.
+bool wait_for_end(const fed_program& f);
 
 // The names in dir that start with prefix.
 std::vector<std::string> names_starting_with(const std::string& dir, const std::string& prefix);

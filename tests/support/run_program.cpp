@@ -165,12 +165,12 @@ running_program* start_program(const std::string& exe, const std::vector<std::st
     for (int fd = 0; fd <= 2; ++fd)
       if (opt.closed_std & (1u << fd)) close(fd);
     if (!opt.cwd.empty() && chdir(opt.cwd.c_str()) != 0) _exit(125);
-    // The signals that end a program at their default actions, whatever
-    // the test runner inherited (a background job ignores SIGINT).
+    // Every signal at its default action, whatever the test runner
+    // inherited (a background job ignores SIGINT, nohup SIGHUP).
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+    for (int sig = 1; sig < NSIG; ++sig)
       signal(sig, SIG_DFL);
     if (opt.as_nobody && !drop_privileges(ids.uid, ids.gid)) _exit(125);
     if (opt.file_size_limit >= 0) {
@@ -227,7 +227,9 @@ std::string why_not_as_nobody(const std::string& exe) {
 std::map<std::string, std::string> snapshot(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (auto& e : fs::recursive_directory_iterator(dir)) {
-    std::string rel = fs::relative(e.path(), dir).string();
+    // Lexically: fs::relative would resolve a link to a directory and file
+    // the link under its target's name.
+    std::string rel = e.path().lexically_relative(dir).string();
     fs::file_status st = e.symlink_status();
     if (fs::is_symlink(st))
       files[rel] = "<link to " + fs::read_symlink(e.path()).string() + ">";
