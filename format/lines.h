@@ -105,13 +105,9 @@ struct line_kernels {
 // last one the processor can run is chosen); *count gets their number.
 const line_kernels* all_line_kernels(size_t* count);
 // The set that encode_lines, decode_lines, drop_carriage_returns and
-// decode_full_lines use: the one force_line_kernels took, or else
+// decode_full_lines use: the one zef_force_kernels took, or else
 // choose_line_kernels(nullptr), chosen on first use.
 const line_kernels* chosen_line_kernels();
 // The set named forced (null: none named) when the processor runs it,
 // otherwise the last set built in that the processor runs.
 const line_kernels* choose_line_kernels(const char* forced);
-// Makes choose_line_kernels(name) the set used from now on. The format
-// reads no environment: a backend that has one passes ZEF_KERNELS here at
-// start-up, for tests and for comparing speeds.
-void force_line_kernels(const char* name);

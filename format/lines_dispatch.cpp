@@ -77,7 +77,22 @@ const line_kernels kernels[] = {{"scalar", always, encode_lines_scalar, decode_l
                                 SIMD_LINE_KERNELS(KERNEL_ROW)};
 constexpr size_t kernel_count = sizeof kernels / sizeof kernels[0];
 
+// The set in use, null until the first call needs one. Threads that start
+// at once may each make the automatic choice and store it: they all find the
+// same set, so the stores agree. The pointer is still read and written
+// atomically, so that no thread reads a torn or stale value and a set forced
+// at start-up is seen by every thread started after it. The __atomic
+// builtins on a pointer are lock-free everywhere this builds (no libatomic,
+// nothing for the freestanding DOS and WebAssembly builds to provide).
 const line_kernels* chosen;
+
+const line_kernels* load_chosen() {
+  return __atomic_load_n(&chosen, __ATOMIC_ACQUIRE);
+}
+
+void store_chosen(const line_kernels* k) {
+  __atomic_store_n(&chosen, k, __ATOMIC_RELEASE);
+}
 
 } // namespace
 
@@ -102,13 +117,13 @@ const line_kernels* choose_line_kernels(const char* forced) {
   return named ? named : widest;
 }
 
-void force_line_kernels(const char* name) {
-  chosen = choose_line_kernels(name);
-}
-
 const line_kernels* chosen_line_kernels() {
-  if (!chosen) chosen = choose_line_kernels(nullptr);
-  return chosen;
+  const line_kernels* k = load_chosen();
+  if (!k) {
+    k = choose_line_kernels(nullptr);
+    store_chosen(k);
+  }
+  return k;
 }
 
 // With the scalar set alone the calls go straight to it, so that a program
@@ -149,12 +164,12 @@ const char* zef_kernels(void) {
 
 int zef_force_kernels(const char* name) {
   if (!name) {
-    chosen = choose_line_kernels(nullptr);
+    store_chosen(choose_line_kernels(nullptr));
     return 0;
   }
   const line_kernels* named = choose_line_kernels(name);
   if (__builtin_strcmp(named->name, name) == 0) {
-    chosen = named;
+    store_chosen(named);
     return 0;
   }
   for (const line_kernels& k : kernels)

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "backend.h"
-#include "lines.h"
+#include "zef.h"
 
 // Files past 2 GiB on 32-bit processors too (backend.cmake asks for 64-bit
 // offsets): without them open and fstat fail on such files.
@@ -46,9 +46,12 @@ namespace {
 }
 
 // ZEF_KERNELS names the set of line kernels to use, for tests and for
-// comparing speeds; unset or unusable, the widest set the processor runs.
+// comparing speeds; unset, unknown or unusable, the widest set the processor
+// runs. The library reads no environment, so the programs pass it on. A set
+// that is refused is passed over without a word: every set gives the same
+// bytes, so the programs work as if the variable were not set.
 [[gnu::constructor, gnu::used]] void force_kernels_from_environment() {
-  if (const char* name = std::getenv("ZEF_KERNELS")) force_line_kernels(name);
+  if (const char* name = std::getenv("ZEF_KERNELS")) (void)zef_force_kernels(name);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // (GetCommandLineW), split into words by the rules every Windows program's
 // runtime uses, and each word handed to main as UTF-8. Wildcards are left
 // for the programs to expand.
-#include "lines.h"
 #include "stream.h"
+#include "zef.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -112,7 +112,7 @@ extern "C" [[noreturn]] void windows_start() {
   // ZEF_KERNELS names the set of line kernels to use, as on POSIX.
   char kernels[16];
   DWORD n = GetEnvironmentVariableA("ZEF_KERNELS", kernels, sizeof kernels);
-  if (n > 0 && n < sizeof kernels) force_line_kernels(kernels);
+  if (n > 0 && n < sizeof kernels) (void)zef_force_kernels(kernels);
   int argc = split(GetCommandLineW());
   exit_program(main(argc, args));
 }
