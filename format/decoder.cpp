@@ -402,12 +402,34 @@ int run(zef_decoder* d, const void* in, size_t len, size_t* used, sink& o, bool 
 
 extern "C" {
 
-void zef_decoder_init(zef_decoder* d, char* name, size_t name_size) {
+// A caller built with other sizes than the library has a zef_decoder of
+// another size: the library would run past the end of a smaller one. Such a
+// state is refused, and made final when its fixed fields (those before the
+// buffers, laid out alike whatever the sizes) are there to hold the refusal,
+// so that a caller that ignores the result gets it again from zef_decode.
+int zef_decoder_init_sized(zef_decoder* d, char* name, size_t name_size, size_t state_size) {
+  if (!d) return ZEF_STATE_MISMATCH;
+  if (state_size != sizeof *d) {
+    if (state_size >= __builtin_offsetof(zef_decoder, zef_line)) {
+      __builtin_memset(d, 0, __builtin_offsetof(zef_decoder, zef_line));
+      finish(d, ZEF_STATE_MISMATCH);
+    }
+    return ZEF_STATE_MISMATCH;
+  }
   __builtin_memset(d, 0, sizeof *d);
   d->zef_name = name;
   d->zef_name_size = name_size;
   d->zef_phase = searching;
   if (name_size) name[0] = '\0';
+  return ZEF_NEED_INPUT;
+}
+
+// The name programs built against the first release's header call, without
+// a size: they were built with the library's own sizes.
+#undef zef_decoder_init
+int zef_decoder_init(zef_decoder* d, char* name, size_t name_size);
+int zef_decoder_init(zef_decoder* d, char* name, size_t name_size) {
+  return zef_decoder_init_sized(d, name, name_size, sizeof *d);
 }
 
 int zef_decode(zef_decoder* d, const void* in, size_t len, size_t* in_used, void* out, size_t cap,
@@ -435,7 +457,7 @@ unsigned long zef_decoder_mode(const zef_decoder* d) {
 int zef_decode_all(const void* in, size_t len, char* name, size_t name_size, void* out, size_t cap,
                    size_t* out_len) {
   zef_decoder d;
-  zef_decoder_init(&d, name, name_size);
+  zef_decoder_init_sized(&d, name, name_size, sizeof d);
   const unsigned char* text = static_cast<const unsigned char*>(in);
   unsigned char* bytes = static_cast<unsigned char*>(out);
   size_t taken = 0, made = 0;

@@ -177,8 +177,12 @@ int zef_force_kernels(const char* name) {
   return ZEF_KERNELS_UNKNOWN;
 }
 
+#define ZEF_DIGITS(n) #n
+#define ZEF_NUMBER(n) ZEF_DIGITS(n)
+
 const char* zef_version(void) {
-  return ZEF_VERSION;
+  return ZEF_NUMBER(ZEF_VERSION_MAJOR) "." ZEF_NUMBER(ZEF_VERSION_MINOR) "." ZEF_NUMBER(
+      ZEF_VERSION_PATCH);
 }
 
 } // extern "C"

@@ -102,7 +102,11 @@ enum zef_result {
    * name a system sees while a reader of the text sees what follows it. The
    * buffer holds the name with every zero byte as "?"; nothing of that
    * section is decoded. */
-  ZEF_NAME_WITH_ZERO = 8
+  ZEF_NAME_WITH_ZERO = 8,
+  /* Final: zef_decoder_init refused the state, which the caller's build laid
+   * out with other sizes than the library's (see ZEF_DECODER_TEXT). Nothing
+   * is read or written; zef_decoder_init returns it too. */
+  ZEF_STATE_MISMATCH = 9
 };
 
 /* ------------------------------------------------------------------ */
@@ -169,9 +173,10 @@ size_t zef_encode_all(const char* name, unsigned mode, const void* in, size_t n,
 /* Text taken per step. Runs of full data lines (count "M", 60 data
  * characters, LF or CR LF) are decoded straight from the caller's input;
  * other text is copied here while carriage returns are dropped, so the
- * caller's input is never written to. A build for a small system may
- * define it lower (at least 2 * ZEF_DECODER_LINE) for the library and all
- * its callers alike. */
+ * caller's input is never written to. A build of the library for a small
+ * system sets it lower (at least 2 * ZEF_DECODER_LINE) for itself and its
+ * own programs; a caller that sets it otherwise than the library it links
+ * has a zef_decoder of another size, which zef_decoder_init refuses. */
 #ifndef ZEF_DECODER_TEXT
 #define ZEF_DECODER_TEXT 2048
 #endif
@@ -201,8 +206,14 @@ typedef struct zef_decoder {
 
 /* Starts a search for a section. The header's name goes into name, which
  * must stay valid while d is used and hold name_size bytes (at least 1); a
- * name of name_size characters or more gives ZEF_NAME_TOO_LONG. */
-void zef_decoder_init(zef_decoder* d, char* name, size_t name_size);
+ * name of name_size characters or more gives ZEF_NAME_TOO_LONG. Returns
+ * ZEF_NEED_INPUT, or ZEF_STATE_MISMATCH when the caller's zef_decoder has
+ * another size than the library's (every later call on d returns it too).
+ * A macro, so that the size the caller was built with goes along. */
+#define zef_decoder_init(d, name, name_size)                                                       \
+  zef_decoder_init_sized((d), (name), (name_size), sizeof(zef_decoder))
+/* zef_decoder_init with the caller's sizeof(zef_decoder) spelled out. */
+int zef_decoder_init_sized(zef_decoder* d, char* name, size_t name_size, size_t state_size);
 
 /* Feeds the len characters at in (any amount, one byte at a time included)
  * and delivers decoded bytes into out, which has room for cap bytes (any
@@ -266,7 +277,14 @@ int zef_force_kernels(const char* name);
 
 /* ------------------------------------------------------------------ */
 
-/* The library's version, "major.minor.patch". */
+/* The version of this header; the build takes the project's version from
+ * here. */
+#define ZEF_VERSION_MAJOR 1
+#define ZEF_VERSION_MINOR 0
+#define ZEF_VERSION_PATCH 0
+
+/* The version of the library linked, "major.minor.patch": a program using a
+ * shared library can hold it against the numbers above. */
 const char* zef_version(void);
 
 #ifdef __cplusplus

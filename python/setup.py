@@ -20,8 +20,13 @@ ROOT = os.path.dirname(HERE)
 
 
 def library_version():
-    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
-        return re.search(r"project\(zefpack VERSION ([0-9.]+)", f.read()).group(1)
+    """The version zef.h states, the one place it is written."""
+    with open(os.path.join(ROOT, "include", "zef.h"), encoding="utf-8") as f:
+        header = f.read()
+    return ".".join(
+        re.search(r"^#define ZEF_VERSION_%s ([0-9]+)$" % part, header, re.M).group(1)
+        for part in ("MAJOR", "MINOR", "PATCH")
+    )
 
 
 def kernel_folder():

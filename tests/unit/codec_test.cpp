@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -469,8 +471,41 @@ TEST(Kernels, OneCallForcesASetByNameAndSaysWhenItCannot) {
   EXPECT_EQ(zef_kernels(), automatic);
 }
 
-TEST(Version, IsTheProjectVersion) {
+TEST(DecoderState, OfAnyOtherSizeIsRefusedAndWrittenOnlyWhereItReaches) {
+  // The state as the library lays it out, with room after it that a state of
+  // another size must never see written.
+  struct {
+    zef_decoder d;
+    unsigned char after[64];
+  } caller;
+  const size_t fixed = offsetof(zef_decoder, zef_line); // the fields before the buffers
+  char name[8];
+  for (size_t size : {size_t(0), size_t(16), fixed - 1, fixed, sizeof(zef_decoder) - 8,
+                      sizeof(zef_decoder) + 8}) {
+    std::memset(&caller, 0xA5, sizeof caller);
+    EXPECT_EQ(zef_decoder_init_sized(&caller.d, name, sizeof name, size), ZEF_STATE_MISMATCH)
+        << size;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&caller);
+    size_t written = size >= fixed ? fixed : 0;
+    EXPECT_EQ(std::count(bytes + written, bytes + sizeof caller, 0xA5),
+              long(sizeof caller - written))
+        << size;
+    if (written) { // the refusal stays in the state
+      size_t used = 0, got = 0;
+      EXPECT_EQ(zef_decode(&caller.d, "begin 644 f\n", 12, &used, nullptr, 0, &got),
+                ZEF_STATE_MISMATCH);
+    }
+  }
+  EXPECT_EQ(zef_decoder_init_sized(nullptr, name, sizeof name, sizeof(zef_decoder)),
+            ZEF_STATE_MISMATCH);
+  EXPECT_EQ(zef_decoder_init(&caller.d, name, sizeof name), ZEF_NEED_INPUT);
+}
+
+TEST(Version, IsTheProjectVersionAndTheHeaders) {
   EXPECT_STREQ(zef_version(), ZEF_VERSION);
+  std::string header = std::to_string(ZEF_VERSION_MAJOR) + "." + std::to_string(ZEF_VERSION_MINOR) +
+                       "." + std::to_string(ZEF_VERSION_PATCH);
+  EXPECT_EQ(zef_version(), header);
 }
 
 } // namespace
