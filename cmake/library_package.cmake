@@ -43,6 +43,15 @@ if(BUILD_SHARED_LIBS)
   set_property(TARGET zef_installed APPEND PROPERTY LINK_DEPENDS ${zef_exports})
 endif()
 
+if(NOT BUILD_SHARED_LIBS)
+  # The static library's global symbols are the functions of zef.h alone.
+  add_custom_command(TARGET zef_installed POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DARCHIVE=$<TARGET_FILE:zef_installed> -DCXX=${CMAKE_CXX_COMPILER}
+            -DOBJCOPY=${CMAKE_OBJCOPY} -DAR=${CMAKE_AR}
+            -P ${CMAKE_CURRENT_LIST_DIR}/library/localize_archive.cmake
+    VERBATIM)
+endif()
+
 set(zef_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/zef)
 install(TARGETS zef_installed EXPORT zefTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development

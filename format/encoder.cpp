@@ -43,12 +43,13 @@ char* put_line_end(char* out) {
 
 extern "C" {
 
+// A null name is refused like an empty one.
 int zef_name_ok(const char* name) {
-  return is_remote_name_ok(name);
+  return name && is_remote_name_ok(name);
 }
 
 size_t zef_encode_header(const char* name, unsigned mode, char* out, size_t cap) {
-  if (!is_remote_name_ok(name)) return 0;
+  if (!zef_name_ok(name)) return 0;
   char digits[12];
   size_t n_digits = octal_digits(mode, digits);
   size_t len = sizeof header_start - 1 + n_digits + 1 + __builtin_strlen(name) + 2;
@@ -70,7 +71,8 @@ size_t zef_encode(zef_encoder* e, const void* in, size_t n, char* out) {
   char* o = out;
   if (e->zef_held_len) {
     size_t take = line_bytes - e->zef_held_len < n ? line_bytes - e->zef_held_len : n;
-    __builtin_memcpy(e->zef_held + e->zef_held_len, p, take);
+    if (take)
+      __builtin_memcpy(e->zef_held + e->zef_held_len, p, take); // in may be null when n is 0
     e->zef_held_len += take;
     p += take;
     n -= take;

@@ -11,8 +11,15 @@
  * structs, on the stack or static) and feeds the codec in chunks of any size.
  * It builds freestanding, so the same code runs in native programs, on
  * MS-DOS and in WebAssembly. Usable from C99 and C++. Every function is safe
- * to call from several threads at once on different state objects;
- * zef_force_kernels changes a process-wide choice and belongs at start-up.
+ * to call from several threads at once on different state objects, the
+ * first calls of a process included; zef_force_kernels changes a
+ * process-wide choice and belongs at start-up.
+ *
+ * Pointers: a state (e, d), in_used, out_len and a decoder's name buffer are
+ * never NULL. A name given to the encoder may be NULL, refused like an empty
+ * one; in may be NULL when its length is 0, out when its room is 0 (or, for
+ * zef_encode_header, too small for the line); zef_force_kernels(NULL) is the
+ * automatic choice. No other argument may be NULL.
  *
  * Encoding, whole buffer:
  *

@@ -12,8 +12,11 @@ set(zef_backend_hosted ON)
 add_compile_definitions(_FILE_OFFSET_BITS=64)
 set(zef_library_type STATIC)
 # Freestanding code (programs, format/, the stream layer) may still use the
-# host's C++ headers for types such as size_t.
-set(zef_freestanding -fno-exceptions -fno-rtti)
+# host's C++ headers for types such as size_t. The programs are single
+# threaded: a function-local static needs no lock, whose guard functions
+# would make them depend on the C++ runtime library (the test
+# programs_need_c_library_only holds them to the C library).
+set(zef_freestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics)
 
 # A program: one executable, installed to bin/. The short name is DOS's.
 function(zef_backend_program name short_name)

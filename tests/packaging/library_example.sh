@@ -4,7 +4,8 @@
 # -Werror` through pkg-config and as a CMake project through
 # find_package(zef), and runs both.
 #   library_example.sh <source dir> <build dir> static
-#       the library of the build (a static library)
+#       the library of the build (a static library): also checks that its
+#       only global symbols are the functions of zef.h
 #   library_example.sh <source dir> <build dir> shared
 #       a tree of its own configured with -DBUILD_SHARED_LIBS=ON: also checks
 #       the soname, that exactly the functions of zef.h are exported, and
@@ -43,6 +44,31 @@ if [ "$kind" = shared ]; then
   [ -n "$declared" ] || bad "found no function in zef.h"
   [ "$declared" = "$exported" ] ||
     bad "exported symbols differ from zef.h's functions:"$'\n'"$(diff <(echo "$declared") <(echo "$exported"))"
+fi
+
+# The static library: its global symbols are the functions of zef.h, so that a
+# C++ program may define a function of its own under any name the codec uses
+# inside (decode_line here) and still link.
+if [ "$kind" = static ]; then
+  archive=$libdir/libzef.a
+  declared=$(grep -v '^ *[/*]' "$src/include/zef.h" | grep -oE '\bzef_[a-z_]+\(' | tr -d '(' | sort -u)
+  globals=$(nm -g --defined-only "$archive" | awk 'NF == 3 {print $3}' | sort -u)
+  [ "$declared" = "$globals" ] ||
+    bad "libzef.a's global symbols differ from zef.h's functions:"$'\n'"$(diff <(echo "$declared") <(echo "$globals"))"
+  cat >"$work/clash.cpp" <<'CPP'
+#include <cstddef>
+#include <cstdio>
+#include <zef.h>
+size_t decode_line(const char*, size_t len, unsigned char*) { return len; }
+int main() {
+  char text[128];
+  size_t n = zef_encode_all("a", 0644, "abc", 3, text, sizeof text);
+  std::printf("%zu %zu\n", n, decode_line(text, 2, nullptr));
+  return n == 0;
+}
+CPP
+  c++ -I"$prefix/include" "$work/clash.cpp" "$archive" -o "$work/clash" >"$work/log" 2>&1 &&
+    "$work/clash" >/dev/null || { cat "$work/log"; bad "a C++ program with its own decode_line does not link with libzef.a"; }
 fi
 
 check_run() {

@@ -501,6 +501,33 @@ TEST(DecoderState, OfAnyOtherSizeIsRefusedAndWrittenOnlyWhereItReaches) {
   EXPECT_EQ(zef_decoder_init(&caller.d, name, sizeof name), ZEF_NEED_INPUT);
 }
 
+TEST(NullPointers, AreTakenWhereTheManualAllowsThem) {
+  // A null name is a refused name.
+  char text[64];
+  EXPECT_FALSE(zef_name_ok(nullptr));
+  EXPECT_EQ(zef_encode_header(nullptr, 0644, text, sizeof text), 0u);
+  EXPECT_EQ(zef_encoded_size(nullptr, 0644, 3), 0u);
+  EXPECT_EQ(zef_encode_all(nullptr, 0644, "abc", 3, text, sizeof text), 0u);
+  // No bytes: in may be null; no room: out may be null (the sanitizer build
+  // sees a copy from or to a null pointer).
+  EXPECT_EQ(std::string(text, zef_encode_all("f", 0644, nullptr, 0, text, sizeof text)),
+            "begin 644 f\r\n`\r\nend\r\n");
+  zef_encoder e;
+  zef_encoder_init(&e);
+  EXPECT_EQ(zef_encode(&e, "ab", 2, text), 0u);
+  EXPECT_EQ(zef_encode(&e, nullptr, 0, text), 0u);
+  EXPECT_EQ(std::string(text, zef_encode_flush(&e, text)), "\"86(`\r\n");
+  char name[8];
+  size_t used = 1, got = 1;
+  EXPECT_EQ(zef_decode_all(nullptr, 0, name, sizeof name, nullptr, 0, &got), ZEF_NO_BEGIN);
+  EXPECT_EQ(got, 0u);
+  zef_decoder d;
+  ASSERT_EQ(zef_decoder_init(&d, name, sizeof name), ZEF_NEED_INPUT);
+  EXPECT_EQ(zef_decode(&d, nullptr, 0, &used, nullptr, 0, &got), ZEF_NEED_INPUT);
+  EXPECT_EQ(used, 0u);
+  EXPECT_EQ(zef_decode_end(&d, nullptr, 0, &got), ZEF_NO_BEGIN);
+}
+
 TEST(Version, IsTheProjectVersionAndTheHeaders) {
   EXPECT_STREQ(zef_version(), ZEF_VERSION);
   std::string header = std::to_string(ZEF_VERSION_MAJOR) + "." + std::to_string(ZEF_VERSION_MINOR) +
