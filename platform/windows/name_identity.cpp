@@ -41,9 +41,18 @@ bool previous_component(const wchar_t* s, int* start, int* end) {
   return false;
 }
 
+// The search takes these as wildcards; no file name holds them, and the
+// system refuses a name with them itself ("Invalid name").
+bool has_search_wildcard(const wchar_t* s, int len) {
+  for (int k = 0; k < len; ++k)
+    if (s[k] == L'*' || s[k] == L'?' || s[k] == L'<' || s[k] == L'>' || s[k] == L'"') return true;
+  return false;
+}
+
 // Whether the entry that path[0..len) resolves to has another long name
 // than written. A component that does not exist yet is no other file.
 bool resolves_elsewhere(const wchar_t* path, int len, const wchar_t* written, int written_len) {
+  if (has_search_wildcard(written, written_len)) return false;
   for (int k = 0; k < len; ++k)
     prefix_w[k] = path[k];
   prefix_w[len] = L'\0';
