@@ -7,16 +7,38 @@
 //   encode_fresh_mbs, decode_fresh_mbs  a new output buffer (malloc) for every
 //                                       call, as a caller that hands each
 //                                       result on, and as Python's calls do
+//   encode_huge_mbs, decode_huge_mbs    the same, the buffer advised to come
+//                                       in huge pages as the Python package
+//                                       advises its results (Linux)
 // bench/python compares the Python package with them.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "zef.h"
 
 namespace {
+
+// A new buffer of size bytes; with huge, advised to come in huge pages where
+// the system offers them on request (the whole 2 MiB pages inside it).
+void* fresh_buffer(size_t size, bool huge) {
+  void* p = std::malloc(size);
+#if defined(MADV_HUGEPAGE)
+  constexpr uintptr_t page = uintptr_t(2) << 20;
+  uintptr_t start = reinterpret_cast<uintptr_t>(p);
+  uintptr_t first = (start + page - 1) & ~(page - 1), end = (start + size) & ~(page - 1);
+  if (p && huge && end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)huge;
+#endif
+  return p;
+}
 
 template <class F> double median_seconds(int runs, F work) {
   work();
@@ -64,25 +86,29 @@ int main(int argc, char** argv) {
   // The same with fresh memory: the pages of a new large buffer are mapped
   // and cleared by the system as they are first written.
   bool fresh_ok = true;
-  double encode_fresh = median_seconds(runs, [&] {
-    char* t = static_cast<char*>(std::malloc(text.size()));
-    fresh_ok &= t && zef_encode_all("data.bin", 0644, data.data(), data.size(), t, text.size()) ==
-                         text.size();
-    std::free(t);
-  });
-  double decode_fresh = median_seconds(runs, [&] {
-    auto* o = static_cast<unsigned char*>(std::malloc(data.size()));
-    fresh_ok &= o && zef_decode_all(text.data(), len, name, sizeof name, o, data.size(), &got) ==
-                         ZEF_COMPLETE;
-    std::free(o);
-  });
+  double fresh[2][2]; // [huge][decode]
+  for (int huge = 0; huge < 2; ++huge) {
+    fresh[huge][0] = median_seconds(runs, [&] {
+      char* t = static_cast<char*>(fresh_buffer(text.size(), huge));
+      fresh_ok &= t && zef_encode_all("data.bin", 0644, data.data(), data.size(), t, text.size()) ==
+                           text.size();
+      std::free(t);
+    });
+    fresh[huge][1] = median_seconds(runs, [&] {
+      auto* o = static_cast<unsigned char*>(fresh_buffer(data.size(), huge));
+      fresh_ok &= o && zef_decode_all(text.data(), len, name, sizeof name, o, data.size(), &got) ==
+                           ZEF_COMPLETE;
+      std::free(o);
+    });
+  }
   if (!fresh_ok) {
     std::fprintf(stderr, "one_shot: a call on fresh memory failed\n");
     return 1;
   }
   auto mbs = [&](double seconds) { return double(data.size()) / seconds / 1e6; };
   std::printf("kernels %s\nencode_mbs %.0f\ndecode_mbs %.0f\nencode_fresh_mbs %.0f\n"
-              "decode_fresh_mbs %.0f\n",
-              zef_kernels(), mbs(encode), mbs(decode), mbs(encode_fresh), mbs(decode_fresh));
+              "decode_fresh_mbs %.0f\nencode_huge_mbs %.0f\ndecode_huge_mbs %.0f\n",
+              zef_kernels(), mbs(encode), mbs(decode), mbs(fresh[0][0]), mbs(fresh[0][1]),
+              mbs(fresh[1][0]), mbs(fresh[1][1]));
   return 0;
 }

@@ -4,9 +4,10 @@ codec and the C library's own one-shot calls, in one run on one machine.
     python3 bench/python_bench.py ONE_SHOT [MiB] [runs]
 
 ONE_SHOT is the build's bench/one_shot program (the C calls on the same
-amount of random bytes); bench/python builds it and the package and runs
-this. Prints a Markdown table: medians of runs (default 7) after a warm-up,
-on MiB (default 64) of random bytes.
+amount of random bytes); bench/python builds the package and runs this.
+Prints a Markdown table for MiB (default 64) of random bytes: BENCH_ROUNDS
+rounds (default 5), each timing every call as the median of runs (default
+7) after a warm-up.
 """
 
 import binascii
@@ -61,56 +62,80 @@ def main():
     one_shot = sys.argv[1]
     mib = int(sys.argv[2]) if len(sys.argv) > 2 else 64
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 7
+    rounds = int(os.environ.get("BENCH_ROUNDS", "5"))
     data = os.urandom(mib << 20)
     text = zef.encode(data, "data.bin")
     b64 = binascii.b2a_base64(data)
     assert zef.decode(text).data == data and binascii.a2b_base64(b64) == data
-
-    def mbs(seconds, n=len(data)):
-        return n / seconds / 1e6
-
-    t = {
-        "encode": median_seconds(lambda: zef.encode(data, "data.bin"), runs),
-        "b2a": median_seconds(lambda: binascii.b2a_base64(data), runs),
-        "decode": median_seconds(lambda: zef.decode(text), runs),
-        "a2b": median_seconds(lambda: binascii.a2b_base64(b64), runs),
+    calls = {
+        "encode": lambda: zef.encode(data, "data.bin"),
+        "b2a": lambda: binascii.b2a_base64(data),
+        "decode": lambda: zef.decode(text),
+        "a2b": lambda: binascii.a2b_base64(b64),
     }
-    c = c_figures(one_shot, mib, runs)
-    thread_runs = max(3, runs // 2)
-    scale = {}
-    for name, work in (("encode", lambda: zef.encode(data, "data.bin")),
-                       ("decode", lambda: zef.decode(text))):
-        one = threads_seconds(work, 1, thread_runs)
-        four = threads_seconds(work, 4, thread_runs)
-        scale[name] = (one, four, 4 * one / four)
+
+    # On a shared machine the load changes from second to second: every
+    # round times each call once (a median of runs), the C program and the
+    # threads included, and the ratios are taken within a round; the table
+    # gives the medians over the rounds.
+    speeds, ratios = {}, {}
+
+    def note(table, key, value):
+        table.setdefault(key, []).append(value)
+
+    for _ in range(rounds):
+        t = {name: median_seconds(work, runs) for name, work in calls.items()}
+        c = {k: float(v) for k, v in c_figures(one_shot, mib, runs).items() if k != "kernels"}
+        for name, base in (("encode", "b2a"), ("decode", "a2b")):
+            speed = len(data) / t[name] / 1e6
+            note(speeds, name, speed)
+            note(speeds, base, len(data) / t[base] / 1e6)
+            note(speeds, name + " C kept", c[name + "_mbs"])
+            note(speeds, name + " C fresh", c[name + "_fresh_mbs"])
+            note(speeds, name + " C huge", c[name + "_huge_mbs"])
+            note(ratios, name + " binascii", t[base] / t[name])
+            note(ratios, name + " C kept", c[name + "_mbs"] / speed)
+            note(ratios, name + " C fresh", c[name + "_fresh_mbs"] / speed)
+            note(ratios, name + " C huge", c[name + "_huge_mbs"] / speed)
+            one = threads_seconds(calls[name], 1, runs)
+            four = threads_seconds(calls[name], 4, runs)
+            note(speeds, name + " 1 thread", len(data) / one / 1e6)
+            note(speeds, name + " 4 threads", 4 * len(data) / four / 1e6)
+            note(ratios, name + " threads", 4 * one / four)
+
+    def med(table, key):
+        return statistics.median(table[key])
 
     def verdict(ok):
         return "met" if ok else "NOT met"
 
     print()
-    print("Input: %d MiB of random bytes; Python %s; kernels %s; medians of %d runs"
-          % (mib, sys.version.split()[0], zef.kernels(), runs))
-    print("Machine: %s, %d CPUs" % (cpu_name(), os.cpu_count()))
+    print("Input: %d MiB of random bytes; Python %s; kernels %s; %d rounds, each call the "
+          "median of %d runs" % (mib, sys.version.split()[0], zef.kernels(), rounds, runs))
+    print("Machine: %s, %d CPUs, load average %.1f" % (cpu_name(), os.cpu_count(),
+                                                         os.getloadavg()[0]))
     print()
-    print("| call | MB/s of file data | ratio | target |")
+    print("| call | MB/s of file data | ratio (median of the rounds' ratios) | target |")
     print("|---|---:|---|---|")
-    print("| `binascii.b2a_base64(data)` | %.0f | | |" % mbs(t["b2a"]))
-    print("| `binascii.a2b_base64(b64)` | %.0f | | |" % mbs(t["a2b"]))
-    for name, base in (("encode", "b2a"), ("decode", "a2b")):
-        kept, fresh = float(c[name + "_mbs"]), float(c[name + "_fresh_mbs"])
-        speed = mbs(t[name])
-        vs_base = t[base] / t[name]
-        vs_c = kept / speed
-        print("| `zef.%s` | %.0f | %.2fx binascii; the C call %.2fx as fast (buffers kept), "
-              "%.2fx (fresh output) | >= 4x: %s; <= 1.3x: %s |"
-              % (name, speed, vs_base, vs_c, fresh / speed, verdict(vs_base >= 4),
-                 verdict(vs_c <= 1.3)))
-        print("| C `zef_%s_all`, buffers kept | %.0f | | |" % (name, kept))
-        print("| C `zef_%s_all`, fresh output (malloc) | %.0f | | |" % (name, fresh))
-    for name, (one, four, ratio) in scale.items():
-        print("| `zef.%s`, 4 threads at once | %.0f (one thread: %.0f) | %.2fx the throughput of one "
-              "| >= 1.7x: %s |" % (name, mbs(four, 4 * len(data)), mbs(one), ratio,
-                                    verdict(ratio >= 1.7)))
+    print("| `binascii.b2a_base64(data)` | %.0f | | |" % med(speeds, "b2a"))
+    print("| `binascii.a2b_base64(b64)` | %.0f | | |" % med(speeds, "a2b"))
+    for name in ("encode", "decode"):
+        vs_base, vs_c = med(ratios, name + " binascii"), med(ratios, name + " C kept")
+        print("| `zef.%s` | %.0f | %.2fx binascii; C %.2fx as fast (buffers kept), %.2fx (fresh "
+              "output), %.2fx (fresh output in huge pages) | >= 4x: %s; <= 1.3x: %s |"
+              % (name, med(speeds, name), vs_base, vs_c, med(ratios, name + " C fresh"),
+                 med(ratios, name + " C huge"), verdict(vs_base >= 4), verdict(vs_c <= 1.3)))
+        print("| C `zef_%s_all`, buffers kept | %.0f | | |" % (name, med(speeds, name + " C kept")))
+        print("| C `zef_%s_all`, fresh output (malloc) | %.0f | | |"
+              % (name, med(speeds, name + " C fresh")))
+        print("| C `zef_%s_all`, fresh output in huge pages (malloc, madvise) | %.0f | | |"
+              % (name, med(speeds, name + " C huge")))
+    for name in ("encode", "decode"):
+        ratio = med(ratios, name + " threads")
+        print("| `zef.%s`, 4 threads at once | %.0f (one thread: %.0f) | %.2fx the throughput of "
+              "one | >= 1.7x: %s |" % (name, med(speeds, name + " 4 threads"),
+                                      med(speeds, name + " 1 thread"), ratio,
+                                      verdict(ratio >= 1.7)))
 
 
 def cpu_name():
