@@ -5,7 +5,13 @@
 # writes <output dir>/zefpack-<version>-windows-x86_64.zip.
 set -eu
 build=$1 out=$2
-version=$(sed -n 's/^project(zefpack VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# The version is written once, in the library's header.
+version=
+for part in MAJOR MINOR PATCH; do
+  number=$(sed -n "s/^#define ZEF_VERSION_$part \([0-9][0-9]*\)\$/\1/p" include/zef.h)
+  [ -n "$number" ] || { echo "include/zef.h does not define ZEF_VERSION_$part" >&2; exit 1; }
+  version=$version${version:+.}$number
+done
 name=zefpack-$version-windows-x86_64
 stage=$out/$name
 rm -rf "$stage" "$out/$name.zip"

@@ -24,8 +24,11 @@ namespace {
 const std::string temp_prefix = ".zefunpack-";
 const std::string old = "the file as it was";
 
-size_t temp_files(const std::string& dir) {
-  return names_starting_with(dir, temp_prefix).size();
+// The wine server deletes a file marked for deletion once it has seen the
+// program that held it end, which may come a moment after the end itself:
+// true when the temporary files are gone within the waiting time.
+bool temp_files_go(const std::string& dir) {
+  return wait_for_names(dir, temp_prefix, 0);
 }
 
 fed_program start_decoder(const std::string& dir) {
@@ -55,7 +58,7 @@ TEST_F(WineReplace, FileSizeLimitLeavesTheOldFile) {
                              {.cwd = d.path, .file_size_limit = 100 * 1024});
   EXPECT_EQ(r.status, 128 + SIGXFSZ);
   EXPECT_EQ(read_file(d / "big.bin"), old);
-  EXPECT_EQ(temp_files(d.path), 0u);
+  EXPECT_TRUE(temp_files_go(d.path));
 }
 
 // Ctrl-C (wine delivers SIGINT as the console event, on a thread of its
@@ -77,9 +80,9 @@ TEST_F(WineReplace, KilledRunLeavesTheOldFile) {
     ASSERT_TRUE(run.started && run.ended) << strsignal(k.sig);
     EXPECT_EQ(run.r.status, k.status) << strsignal(k.sig);
     EXPECT_EQ(run.r.out, "") << strsignal(k.sig);
-    EXPECT_TRUE(run.old_kept && run.temps == 0 && run.others == 0)
-        << strsignal(k.sig) << ": " << run.temps << " temporary and " << run.others
-        << " other files";
+    EXPECT_TRUE(run.old_kept && run.others == 0)
+        << strsignal(k.sig) << ": " << run.others << " other files";
+    EXPECT_TRUE(temp_files_go(d.path)) << strsignal(k.sig);
   }
 }
 
