@@ -7,6 +7,7 @@
 # (CMakeLists.txt takes every file of that folder).
 set(zef_format_sources
   format/encoder.cpp
+  format/name_check.cpp
   format/decoder.cpp
   format/lines_scalar.cpp
   format/lines_dispatch.cpp)
@@ -24,6 +25,5 @@ set(zefpack_sources UNIX_UTL/zefpack/zefpack.cpp)
 # The decoder: its per-input work, which the fuzz targets call too, and its
 # command line.
 set(zefunpack_input_sources
-  UNIX_UTL/zefunpack/unpack.cpp
-  UNIX_UTL/zefunpack/safe_name.cpp)
+  UNIX_UTL/zefunpack/unpack.cpp)
 set(zefunpack_sources UNIX_UTL/zefunpack/zefunpack.cpp ${zefunpack_input_sources})

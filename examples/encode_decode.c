@@ -15,7 +15,21 @@ static const unsigned char data[] = "Any bytes travel: \0\r\n\x1a\xff and plain 
 static char text[1024];
 static unsigned char back[ZEF_DECODE_MAX(sizeof text)];
 
+/* The rules of the system that would create the file. */
+#ifdef _WIN32
+#define NAME_RULES ZEF_RULES_WINDOWS
+#else
+#define NAME_RULES ZEF_RULES_POSIX
+#endif
+
 static int same(const char* how, int result, const char* name, size_t len) {
+  /* A header's name is the sender's: a program that creates the file checks
+   * the name first. */
+  int reason = zef_check_name(name, NAME_RULES);
+  if (reason != 0) {
+    fprintf(stderr, "%s: %s\n", name, zef_name_reason(reason));
+    return 0;
+  }
   if (result == ZEF_COMPLETE && strcmp(name, "sample.bin") == 0 && len == DATA_LEN &&
       memcmp(back, data, len) == 0)
     return 1;

@@ -1,5 +1,6 @@
 #include "section_model.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -101,6 +102,14 @@ std::string refusal(const std::string& name) {
     return "Name leads outside the current directory";
   for (char c : name)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "Name holds control characters";
+  // The form of the decoder's own temporary files, as the last component.
+  std::string last = name.substr(name.rfind('/') + 1);
+  auto alnum = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  };
+  if (last.size() == 17 && last.rfind(".zefunpack-", 0) == 0 &&
+      std::all_of(last.begin() + 11, last.end(), alnum))
+    return "Name of a temporary file";
   return "";
 }
 

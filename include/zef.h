@@ -262,6 +262,45 @@ int zef_decode_all(const void* in, size_t len, char* name, size_t name_size, voi
                    size_t* out_len);
 
 /* ------------------------------------------------------------------ */
+/* Header names                                                        */
+
+/* The name a decoded header carries is the sender's: it may be absolute,
+ * climb out with "..", hold terminal escapes or name a device. Check it with
+ * zef_check_name before creating anything under it. The check judges the
+ * spelling, as a system with the rules given will read it; what only the
+ * file system can tell (links, a file already there, a device a driver
+ * adds) is the caller's part. */
+
+/* Rule sets: how a system will read a header name. */
+#define ZEF_RULES_POSIX 1
+#define ZEF_RULES_DOS 2
+#define ZEF_RULES_WINDOWS 3
+
+/* Reasons zef_check_name gives; 0 = the name may be created below the
+ * current directory. Outside: absolute, a drive, "..", on DOS and Windows
+ * also "..." and longer runs of dots. Temporary: the form of the decoder's
+ * own temporary files. Another file: on DOS and Windows a component ending
+ * in a dot or blank, which the system strips. */
+#define ZEF_NAME_EMPTY 1      /* "Name is empty" (also a NULL name) */
+#define ZEF_NAME_OUTSIDE 2    /* "Name leads outside the current directory" */
+#define ZEF_NAME_CONTROL 3    /* "Name holds control characters" */
+#define ZEF_NAME_DEVICE 4     /* "Name of a device" */
+#define ZEF_NAME_WILDCARDS 5  /* "Name holds wildcards" */
+#define ZEF_NAME_TEMPORARY 6  /* "Name of a temporary file" */
+#define ZEF_NAME_OTHER_FILE 7 /* "Name of another file" */
+#define ZEF_NAME_BAD_RULES 8  /* "Unknown name rules" */
+
+/* 0 when a file may be created under name, relative to the current
+ * directory, on a system with the rules given (ZEF_RULES_*); otherwise the
+ * first reason that applies, in the order of the codes above (an unknown
+ * rule set first of all). */
+int zef_check_name(const char* name, int rules);
+
+/* The text of a reason (the quoted texts above), or NULL for 0 and unknown
+ * codes. */
+const char* zef_name_reason(int reason);
+
+/* ------------------------------------------------------------------ */
 /* Kernels                                                             */
 
 /* The data lines are encoded and decoded by the fastest set of kernels the

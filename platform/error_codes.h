@@ -4,6 +4,8 @@
 // backend's calls (backend.h).
 #pragma once
 
+#include "zef.h"
+
 // The system's error code for a name longer than it takes, for names that
 // the programs find too long themselves, so that their reports carry the
 // system's own text.
@@ -14,13 +16,20 @@ int error_name_too_long();
 // (backend.h) returns refuse_not_regular; a backend may return the others
 // for names its system treats specially (refuse_alias: the name is another
 // file's second, short name).
-constexpr int refuse_outside_dir = -1;   // "Name leads outside the current directory"
-constexpr int refuse_control_chars = -2; // "Name holds control characters"
 constexpr int refuse_not_regular = -3;   // "Not a regular file"
-constexpr int refuse_device = -4;        // "Name of a device"
-constexpr int refuse_wildcards = -5;     // "Name holds wildcards"
 constexpr int refuse_messages_file = -6; // "Messages go to this file"
-constexpr int refuse_alias = -7;         // "Name of another file"
 constexpr int refuse_no_memory = -8;     // "Not enough memory"
 // sys_replace: the temporary name no longer leads to the file written.
 constexpr int refuse_temp_replaced = -9; // "Temporary file replaced by another program"
+
+// A name refused by its spelling, for a reason of the library's name check
+// (zef_check_name): report_error writes the library's text for the reason.
+constexpr int refuse_name = -16;
+constexpr int refuse_name_for(int reason) {
+  return refuse_name - reason;
+}
+constexpr int refuse_outside_dir = refuse_name_for(ZEF_NAME_OUTSIDE);
+constexpr int refuse_control_chars = refuse_name_for(ZEF_NAME_CONTROL);
+constexpr int refuse_device = refuse_name_for(ZEF_NAME_DEVICE);
+constexpr int refuse_wildcards = refuse_name_for(ZEF_NAME_WILDCARDS);
+constexpr int refuse_alias = refuse_name_for(ZEF_NAME_OTHER_FILE);

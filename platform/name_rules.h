@@ -2,9 +2,12 @@
 // components, which names lead away from the current directory, which it
 // opens as devices, which it could not address, and how its wildcards
 // match. Each backend names its own system's rules in platform_config.h
-// (system_name_rules); the programs apply those, and the host's unit tests
-// run the rules of every system.
+// (system_name_rules); the programs apply those. The checks of a header
+// name are the library's (zef_check_name): header_names says which of its
+// rule sets is this system's.
 #pragma once
+
+#include "zef.h"
 
 struct name_rules {
   bool backslash_separates;  // "\" separates components, as "/" does everywhere
@@ -19,6 +22,7 @@ struct name_rules {
   bool fold_case;            // names compare without regard to case
   bool dot_star_any;         // a pattern ending in ".*" matches a name without a dot
   bool dot_end_no_extension; // a pattern ending in "." matches only names without one
+  int header_names;          // the rule set zef_check_name applies (ZEF_RULES_*)
 };
 
 inline constexpr name_rules posix_name_rules = {
@@ -31,6 +35,7 @@ inline constexpr name_rules posix_name_rules = {
     .fold_case = false,
     .dot_star_any = false,
     .dot_end_no_extension = false,
+    .header_names = ZEF_RULES_POSIX,
 };
 
 inline constexpr name_rules dos_name_rules = {
@@ -43,6 +48,7 @@ inline constexpr name_rules dos_name_rules = {
     .fold_case = true,
     .dot_star_any = true,
     .dot_end_no_extension = true,
+    .header_names = ZEF_RULES_DOS,
 };
 
 inline constexpr name_rules windows_name_rules = {
@@ -55,4 +61,5 @@ inline constexpr name_rules windows_name_rules = {
     .fold_case = true,
     .dot_star_any = true,
     .dot_end_no_extension = true,
+    .header_names = ZEF_RULES_WINDOWS,
 };

@@ -3,8 +3,8 @@
 #include "stream.h"
 
 #include "backend.h"
-#include "names.h"
 #include "utf8.h"
+#include "zef.h"
 
 struct stream {
   int handle;
@@ -242,21 +242,13 @@ char* write_room(stream* s, size_t min, size_t* room) {
 namespace {
 
 const char* refusal_text(int code) {
+  if (code <= refuse_name)
+    if (const char* text = zef_name_reason(refuse_name - code)) return text;
   switch (code) {
-  case refuse_outside_dir:
-    return "Name leads outside the current directory";
-  case refuse_control_chars:
-    return "Name holds control characters";
   case refuse_not_regular:
     return "Not a regular file";
-  case refuse_device:
-    return "Name of a device";
-  case refuse_wildcards:
-    return "Name holds wildcards";
   case refuse_messages_file:
     return "Messages go to this file";
-  case refuse_alias:
-    return "Name of another file";
   case refuse_no_memory:
     return "Not enough memory";
   case refuse_temp_replaced:
@@ -277,6 +269,12 @@ void report_error(const char* path, int err) {
 }
 
 namespace {
+
+// A control byte (0x01-0x1F, 0x7F; the zero ends the name).
+bool is_control_char(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7F;
+}
 
 // True when the character at p must not be given to a terminal: a control
 // byte and, where terminals take them (see

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 
-#include "safe_name.h"
 #include "stream.h"
 #include "zef.h"
 
@@ -61,9 +60,10 @@ bool unpack_input(stream* in) {
   if (r == ZEF_NO_BEGIN || r == read_failed) return true;
   if (r != ZEF_HEADER) return false;
 
-  // The name is the sender's: nothing is created where it may not lead.
-  if (int refusal = check_header_name(dest)) {
-    report_error(dest, refusal);
+  // The name is the sender's: nothing is created where it may not lead, as
+  // this system reads it.
+  if (int reason = zef_check_name(dest, system_name_rules.header_names)) {
+    report_error(dest, refuse_name_for(reason));
     return false;
   }
   // The decoded bytes would mix with the program's own messages.

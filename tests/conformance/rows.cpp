@@ -8,8 +8,8 @@
 #include "conformance.h"
 #include "reference_section.h"
 #include "run_program.h"
-#include "safe_name.h"
 #include "text_tools.h"
+#include "zef.h"
 
 namespace {
 
@@ -807,24 +807,11 @@ std::vector<row> name_rows(const target_facts& t) {
     r.out = working("bad.zef") + working("ok.zef");
     r.made = {{"ok.bin", "fine"}};
     r.root_file = n.root_file;
-    switch (check_header_name(n.header.c_str(), t.rules)) {
-    case 0:
+    if (int reason = zef_check_name(n.header.c_str(), t.rules.header_names)) {
+      r.status = 4;
+      r.err = n.header + ": " + zef_name_reason(reason) + "\n";
+    } else {
       r.made[n.header] = "lost";
-      break;
-    case refuse_outside_dir:
-      r.status = 4;
-      r.err = n.header + ": Name leads outside the current directory\n";
-      break;
-    case refuse_device:
-      r.status = 4;
-      r.err = n.header + ": Name of a device\n";
-      break;
-    case refuse_wildcards:
-      r.status = 4;
-      r.err = n.header + ": Name holds wildcards\n";
-      break;
-    default:
-      r.status = -1; // a rule this table does not expect: the row fails
     }
     rows.push_back(r);
   }

@@ -1,13 +1,13 @@
-// Every system's name rules, run on the host: what the decoder makes of a
-// name on a header line on POSIX, DOS and Windows. The emulator tables only
-// check that each program applies its own system's rules.
+// Every system's name rules, run on the host: what the library's name check
+// makes of a name on a header line on POSIX, DOS and Windows. The emulator
+// tables only check that each program applies its own system's rules.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "backend.h"
-#include "safe_name.h"
 #include "wild_match.h"
+#include "zef.h"
 
 namespace {
 
@@ -17,10 +17,12 @@ struct rules_case {
 };
 
 constexpr int ok = 0;
-constexpr int outside = refuse_outside_dir;
-constexpr int control = refuse_control_chars;
-constexpr int device = refuse_device;
-constexpr int wild = refuse_wildcards;
+constexpr int outside = ZEF_NAME_OUTSIDE;
+constexpr int control = ZEF_NAME_CONTROL;
+constexpr int device = ZEF_NAME_DEVICE;
+constexpr int wild = ZEF_NAME_WILDCARDS;
+constexpr int temp = ZEF_NAME_TEMPORARY;
+constexpr int other = ZEF_NAME_OTHER_FILE;
 
 TEST(NameRules, HeaderNamesOnEverySystem) {
   const rules_case cases[] = {
@@ -48,8 +50,18 @@ TEST(NameRules, HeaderNamesOnEverySystem) {
       {"...\\x", ok, outside, outside},
       {"sub/..../x", ok, outside, outside},
       {".../x", ok, outside, outside},
-      {"x...", ok, ok, ok},
       {".", ok, ok, ok},
+      {"./x", ok, ok, ok},
+      // A trailing dot or blank, which DOS and Windows drop: the file made
+      // would carry another name than the header's.
+      {"x...", ok, other, other},
+      {"x.", ok, other, other},
+      {"LONG~ZUA.BIN.", ok, other, other},
+      {"x ", ok, other, other},
+      {"sub./x", ok, other, other},
+      {"sub \\x", ok, other, other},
+      {"a b.c", ok, ok, ok},
+      {".x", ok, ok, ok},
       // Control characters anywhere are refused everywhere.
       {"a\x1b[2Jb", control, control, control},
       {"x\x7f", control, control, control},
@@ -89,16 +101,73 @@ TEST(NameRules, HeaderNamesOnEverySystem) {
       {"x?.bin", ok, wild, wild},
       {"*.bin", ok, wild, wild},
       {"sub\\*", ok, wild, wild},
+      // The decoder's temporary files: ".zefunpack-" and exactly six letters
+      // or digits (in any case where names fold case); on DOS ZEFUNPAC.$$0 to
+      // $$9 in any case, also as DOS cuts a longer base or extension.
+      {".zefunpack-a1B2c3", temp, ok, temp},
+      {"sub/.zefunpack-zzzzzz", temp, ok, temp},
+      {"sub\\.zefunpack-000000", ok, ok, temp},
+      {".ZEFUNPACK-abc123", ok, ok, temp},
+      {".zefunpack-abcde", ok, ok, ok},
+      {".zefunpack-abcdefg", ok, ok, ok},
+      {".zefunpack-abc_12", ok, ok, ok},
+      {".zefunpack-abc\xc3\xa9", ok, ok, ok},
+      {"zefunpack-abc123", ok, ok, ok},
+      {".zefunpack-abc123/x", ok, ok, ok},
+      {".zefunpack-abc123.", ok, other, other},
+      {"ZEFUNPAC.$$0", ok, temp, ok},
+      {"zefunpac.$$9", ok, temp, ok},
+      {"SUB\\ZEFUNPAC.$$1", ok, temp, ok},
+      {"zefunpacked.$$7z", ok, temp, ok},
+      {"ZEFUNPAC .$$3", ok, temp, ok},
+      {"ZEFUNPAC.$$", ok, ok, ok},
+      {"ZEFUNPAC.$0", ok, ok, ok},
+      {"ZEFUNPAC.$$A", ok, ok, ok},
+      {"ZEFUNPA.$$0", ok, ok, ok},
+      {"ZEFUNPAC$$0", ok, ok, ok},
+      {"ZEFUNPAC.$$0\\X", ok, ok, ok},
       // The first rule that applies is the one reported.
       {"..\\CON", ok, outside, outside},
       {"CON\x01", control, control, control},
+      {"CON.", ok, device, device},
+      {"x?.", ok, wild, wild},
+      {"ZEFUNPAC.$$0.", ok, temp, other},
   };
   for (const rules_case& c : cases) {
     SCOPED_TRACE("name \"" + c.name + "\"");
-    EXPECT_EQ(check_header_name(c.name.c_str(), posix_name_rules), c.posix) << "posix";
-    EXPECT_EQ(check_header_name(c.name.c_str(), dos_name_rules), c.dos) << "dos";
-    EXPECT_EQ(check_header_name(c.name.c_str(), windows_name_rules), c.windows) << "windows";
+    EXPECT_EQ(zef_check_name(c.name.c_str(), ZEF_RULES_POSIX), c.posix) << "posix";
+    EXPECT_EQ(zef_check_name(c.name.c_str(), ZEF_RULES_DOS), c.dos) << "dos";
+    EXPECT_EQ(zef_check_name(c.name.c_str(), ZEF_RULES_WINDOWS), c.windows) << "windows";
   }
+}
+
+// What a caller can get wrong: no name, an empty one, a rule set that does
+// not exist; and every reason has its text.
+TEST(NameRules, CallerErrorsAndReasonTexts) {
+  for (int rules : {ZEF_RULES_POSIX, ZEF_RULES_DOS, ZEF_RULES_WINDOWS}) {
+    EXPECT_EQ(zef_check_name(nullptr, rules), ZEF_NAME_EMPTY);
+    EXPECT_EQ(zef_check_name("", rules), ZEF_NAME_EMPTY);
+  }
+  for (int rules : {0, 4, -1})
+    EXPECT_EQ(zef_check_name("x.bin", rules), ZEF_NAME_BAD_RULES) << rules;
+  const struct {
+    int reason;
+    const char* text;
+  } texts[] = {
+      {ZEF_NAME_EMPTY, "Name is empty"},
+      {ZEF_NAME_OUTSIDE, "Name leads outside the current directory"},
+      {ZEF_NAME_CONTROL, "Name holds control characters"},
+      {ZEF_NAME_DEVICE, "Name of a device"},
+      {ZEF_NAME_WILDCARDS, "Name holds wildcards"},
+      {ZEF_NAME_TEMPORARY, "Name of a temporary file"},
+      {ZEF_NAME_OTHER_FILE, "Name of another file"},
+      {ZEF_NAME_BAD_RULES, "Unknown name rules"},
+  };
+  for (const auto& t : texts)
+    EXPECT_STREQ(zef_name_reason(t.reason), t.text);
+  EXPECT_EQ(zef_name_reason(0), nullptr);
+  EXPECT_EQ(zef_name_reason(9), nullptr);
+  EXPECT_EQ(zef_name_reason(-1), nullptr);
 }
 
 // Wildcards in the last component of an argument, as the searches of the
@@ -132,11 +201,10 @@ TEST(NameRules, WildcardsOnEverySystem) {
   }
 }
 
-// Each backend's program applies the rules it names; the host's are POSIX.
+// Each backend's program applies the rule set it names; the host's are
+// POSIX.
 TEST(NameRules, HostAppliesPosixRules) {
-  EXPECT_EQ(check_header_name("CON", system_name_rules), ok);
-  EXPECT_EQ(check_header_name("\\x", system_name_rules), ok);
-  EXPECT_EQ(check_header_name("/x", system_name_rules), outside);
+  EXPECT_EQ(system_name_rules.header_names, ZEF_RULES_POSIX);
 }
 
 } // namespace
