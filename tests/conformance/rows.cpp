@@ -772,6 +772,49 @@ std::vector<row> decoder_rows(const target_facts& t) {
   };
 }
 
+// Header names of the form of the decoder's own temporary files: the run
+// would make its temporary file the target itself. Each is refused, nothing
+// is made, and the run goes on; names that only come near the form decode.
+// DOS's temporary files are ZEFUNPAC.$$0 to ZEFUNPAC.$$9, also as DOS
+// shortens a longer name; the others' are ".zefunpack-" and six letters or
+// digits, in any case where names fold case.
+std::vector<row> temporary_name_rows(const target_facts& t) {
+  std::vector<std::string> taken, near;
+  std::string dir_part;
+  if (t.rules.header_names == ZEF_RULES_DOS) {
+    taken = {"ZEFUNPAC.$$0", "sub\\zefunpac.$$1", "zefunpacked.$$7z"};
+    near = {"ZEFUNPAC.$$", "ZEFUNPAC.$0", "ZEFUNPA.$$0", "ZEFUNPAC.$$1/x.bin"};
+    dir_part = "ZEFUNPAC.$$1/";
+  } else {
+    taken = {".zefunpack-a1B2c3", "sub/.zefunpack-zzzzzz"};
+    near = {".zefunpack-abcde", ".zefunpack-abcdefg", ".zefunpack-abc_12", "zefunpack-abc123",
+            ".zefunpack-abc123/x.bin"};
+    dir_part = ".zefunpack-abc123/";
+    (t.rules.fold_case ? taken : near).push_back(".ZEFUNPACK-abc123");
+  }
+  auto inputs = [](const std::vector<std::string>& headers, char first, row* r) {
+    for (size_t k = 0; k < headers.size(); ++k) {
+      std::string input = std::string(1, char(first + k)) + ".zef";
+      r->args.push_back(input);
+      r->given[input] = reference_section(headers[k], "data " + std::to_string(k));
+      r->out += working(input);
+    }
+  };
+  row refused{"n_temp", "zefunpack", {}, {{"sub/", ""}}, "", 4};
+  inputs(taken, 'a', &refused);
+  for (const std::string& header : taken)
+    refused.err += header + ": Name of a temporary file\n";
+  refused.args.push_back("ok.zef");
+  refused.given["ok.zef"] = reference_section("ok.bin", "fine");
+  refused.out += working("ok.zef");
+  refused.made = {{"ok.bin", "fine"}};
+  row decoded{"n_tnear", "zefunpack", {}, {{dir_part, ""}}, "", 0};
+  inputs(near, 'a', &decoded);
+  for (size_t k = 0; k < near.size(); ++k)
+    decoded.made[near[k]] = "data " + std::to_string(k);
+  return {refused, decoded};
+}
+
 // Header names that some system reads as leading outside the current
 // directory, as a device, or as no name at all: one row for each rule, so
 // that each target shows it applies its own rules (the rules themselves are
@@ -834,6 +877,8 @@ std::vector<row> name_rows(const target_facts& t) {
     alias.made.erase("LONG~ZUA.BIN");
   }
   rows.push_back(alias);
+  for (row& r : temporary_name_rows(t))
+    rows.push_back(r);
   return rows;
 }
 
