@@ -40,6 +40,9 @@ constexpr int temp_names_taken = 0x103;
 // The directory has no free entry for a new file (a FAT root directory).
 constexpr int directory_full = 0x104;
 
+// The attributes of what is at path (int 21h 4300h): true and the
+// attribute bits, or false and DOS's error code.
+bool attributes_of(const char* path, uint32_t* attributes);
 // The failing call's error code (see sys_dos.cpp for the critical error).
 int error_code(const dos_regs& r);
 // Opens or creates path with int 21h function (AX) and remembers its

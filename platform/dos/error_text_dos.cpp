@@ -50,7 +50,7 @@ const char* sys_error_text(int err) {
   case is_directory:
     return "Is a directory";
   case temp_names_taken:
-    return "No temporary name free: delete the files ZEFUNPAC.$$0 to ZEFUNPAC.$$9 beside it";
+    return "Temporary names taken: delete ZEFUNPAC.$$? beside it";
   case directory_full:
     return "Directory is full";
   default:

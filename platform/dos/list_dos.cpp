@@ -4,7 +4,7 @@
 // and what is at a path, through the same search on the path itself.
 // Hidden, system and read-only files match, directories never.
 #include "backend.h"
-#include "int21.h"
+#include "dos_files.h"
 
 namespace {
 
@@ -55,9 +55,9 @@ unsigned sys_path_kind(const char* path, bool* is_dir) {
       return err == no_more_files || err == file_not_found ? 0 : err;
     }
     name[len - 1] = '\0';
-    dos_regs r{0x4300, 0, 0, near_ptr(name), 0, 0};
-    if (int21(r)) return r.ax & 0xFFFF;
-    return r.cx & directory ? 0 : file_not_found;
+    uint32_t attributes;
+    if (!attributes_of(name, &attributes)) return attributes;
+    return attributes & directory ? 0 : file_not_found;
   }
   unsigned err = search(0x4E00, path, find_plain_files | directory);
   *is_dir = (found.attrib & directory) != 0;

@@ -70,8 +70,9 @@ int check_target(const char* path) {
   char self[path_max];
   if (*program_path() && canonical_name(program_path(), self) && __builtin_strcmp(canon, self) == 0)
     return access_denied;
-  dos_regs attributes{0x4300, 0, 0, near_ptr(path), 0, 0};
-  if (!int21(attributes) && (attributes.cx & (read_only_attribute | directory_attribute)))
+  uint32_t attributes;
+  if (attributes_of(path, &attributes) &&
+      (attributes & (read_only_attribute | directory_attribute)))
     return access_denied;
   int h;
   if (int err = open_with(0x3D02, path, &h))
@@ -136,8 +137,8 @@ int sys_create_beside(const char* path, int* handle) {
       err = 0;
       break;
     }
-    dos_regs attributes{0x4300, 0, 0, near_ptr(temp_path), 0, 0};
-    if (int21(attributes)) {
+    uint32_t attributes;
+    if (!attributes_of(temp_path, &attributes)) {
       err = failed;
       break;
     }

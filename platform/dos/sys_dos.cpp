@@ -29,9 +29,17 @@ void forget(int handle) {
 
 } // namespace
 
-bool canonical_name(const char* path, char* out) {
+// Called from many places: one copy of the call takes fewer bytes.
+[[gnu::noinline]] bool canonical_name(const char* path, char* out) {
   dos_regs r{0x6000, 0, 0, 0, near_ptr(path), near_ptr(out)};
   return !int21(r);
+}
+
+bool attributes_of(const char* path, uint32_t* attributes) {
+  dos_regs r{0x4300, 0, 0, near_ptr(path), 0, 0};
+  bool failed = int21(r);
+  *attributes = (failed ? r.ax : r.cx) & 0xFFFF;
+  return !failed;
 }
 
 const char* opened_name(int handle) {
@@ -95,8 +103,8 @@ int sys_open_read(const char* path, int* handle) {
 // A read-only file is refused by its attribute: DOS's own create refuses
 // it, but some file systems (DOSBox's FAT images) would truncate it.
 int sys_create_any(const char* path, int* handle) {
-  dos_regs attributes{0x4300, 0, 0, near_ptr(path), 0, 0};
-  if (!int21(attributes) && (attributes.cx & read_only_attribute)) return access_denied;
+  uint32_t attributes;
+  if (attributes_of(path, &attributes) && (attributes & read_only_attribute)) return access_denied;
   return open_with(0x3C00, path, handle);
 }
 

@@ -936,8 +936,7 @@ std::vector<row> dos_file_rows(const std::string& data) {
             "",
             4,
             working("in.zef"),
-            "out.bin: No temporary name free: delete the files ZEFUNPAC.$$0 to ZEFUNPAC.$$9 "
-            "beside it\n"};
+            "out.bin: Temporary names taken: delete ZEFUNPAC.$$? beside it\n"};
   for (char d = '0'; d <= '9'; ++d)
     taken.given[std::string("ZEFUNPAC.$$") + d] = "left";
   // A directory at a temporary name is passed over.
