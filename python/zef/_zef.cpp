@@ -268,6 +268,55 @@ PyObject* decode(PyObject*, PyObject* arg) {
   return result;
 }
 
+PyObject* name_rules_error() {
+  PyErr_SetString(PyExc_ValueError, "rules must be \"posix\", \"dos\" or \"windows\"");
+  return nullptr;
+}
+
+PyObject* check_name(PyObject*, PyObject* args, PyObject* kwargs) {
+  static const char* keywords[] = {"name", "rules", nullptr};
+  PyObject* name_obj;
+  const char* rules_name = "posix";
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|s:check_name", const_cast<char**>(keywords),
+                                   &name_obj, &rules_name))
+    return nullptr;
+  int rules;
+  if (strcmp(rules_name, "posix") == 0)
+    rules = ZEF_RULES_POSIX;
+  else if (strcmp(rules_name, "dos") == 0)
+    rules = ZEF_RULES_DOS;
+  else if (strcmp(rules_name, "windows") == 0)
+    rules = ZEF_RULES_WINDOWS;
+  else
+    return name_rules_error();
+  // The name as bytes, without the converter's refusal of zero bytes: a zero
+  // byte is a control character, which is a reason like any other.
+  PyObject* bytes;
+  if (PyBytes_Check(name_obj)) {
+    Py_INCREF(name_obj);
+    bytes = name_obj;
+  } else if (PyUnicode_Check(name_obj)) {
+    bytes = PyUnicode_EncodeFSDefault(name_obj);
+    if (!bytes) return nullptr;
+  } else {
+    PyErr_Format(PyExc_TypeError, "name must be str or bytes, not %.100s",
+                 Py_TYPE(name_obj)->tp_name);
+    return nullptr;
+  }
+  const char* n = PyBytes_AS_STRING(bytes);
+  size_t len = size_t(PyBytes_GET_SIZE(bytes));
+  int reason = zef_check_name(n, rules);
+  // The library reads up to the first zero byte; the rest of the name is
+  // still the name's, and at least holds a control character.
+  if (strlen(n) != len && reason != ZEF_NAME_OUTSIDE && reason != ZEF_NAME_BAD_RULES)
+    reason = ZEF_NAME_CONTROL;
+  Py_DECREF(bytes);
+  if (reason == ZEF_NAME_BAD_RULES) return name_rules_error();
+  if (reason == 0) Py_RETURN_NONE;
+  const char* text = zef_name_reason(reason);
+  return PyUnicode_FromString(text ? text : "Name refused");
+}
+
 PyObject* kernels(PyObject*, PyObject*) {
   return PyUnicode_FromString(zef_kernels());
 }
@@ -405,10 +454,10 @@ PyType_Slot encoder_slots[] = {
     {Py_tp_new, reinterpret_cast<void*>(encoder_new)},
     {Py_tp_dealloc, reinterpret_cast<void*>(encoder_dealloc)},
     {Py_tp_methods, encoder_methods},
-    {Py_tp_doc,
-     const_cast<char*>("Encoder(name, mode=0o644)\n\nWrites one section in pieces: the text that "
-                       "update() and finish() return, joined, is what encode() returns for all the "
-                       "bytes given, however they were cut.")},
+    {Py_tp_doc, const_cast<char*>(
+                    "Encoder(name, mode=0o644)\n--\n\nWrites one section in pieces: the text that "
+                    "update() and finish() return, joined, is what encode() returns for all the "
+                    "bytes given, however they were cut.")},
     {0, nullptr}};
 
 PyType_Spec encoder_spec = {"zef.Encoder", sizeof(encoder_object), 0, Py_TPFLAGS_DEFAULT,
@@ -453,6 +502,11 @@ PyObject* decoder_run(decoder_object* self, PyObject* text_obj) {
   if (raise_for_bad_name(self->result)) return nullptr;
   Py_buffer text = {};
   if (text_obj && PyObject_GetBuffer(text_obj, &text, PyBUF_SIMPLE) != 0) return nullptr;
+  // After the section the decoder takes nothing: the rest is not read.
+  if (is_final(self->result)) {
+    if (text_obj) PyBuffer_Release(&text);
+    return PyBytes_FromStringAndSize(nullptr, 0);
+  }
   decode_run run = {&self->d,
                     static_cast<const unsigned char*>(text.buf),
                     size_t(text.len),
@@ -535,10 +589,10 @@ PyType_Slot decoder_slots[] = {
     {Py_tp_dealloc, reinterpret_cast<void*>(decoder_dealloc)},
     {Py_tp_methods, decoder_methods},
     {Py_tp_getset, decoder_getset},
-    {Py_tp_doc,
-     const_cast<char*>("Decoder()\n\nFinds and decodes the first section of text given in pieces: "
-                       "the bytes that update() and finish() return, joined, are what decode() "
-                       "returns for the whole text, however it was cut.")},
+    {Py_tp_doc, const_cast<char*>(
+                    "Decoder()\n--\n\nFinds and decodes the first section of text given in pieces: "
+                    "the bytes that update() and finish() return, joined, are what decode() "
+                    "returns for the whole text, however it was cut.")},
     {0, nullptr}};
 
 PyType_Spec decoder_spec = {"zef.Decoder", sizeof(decoder_object), 0, Py_TPFLAGS_DEFAULT,
@@ -560,6 +614,14 @@ const char decode_doc[] =
     "decode($module, text, /)\n--\n\n"
     "(name_bytes, mode, data, status) of the first section in text; zef.decode wraps it.";
 
+const char check_name_doc[] =
+    "check_name($module, /, name, rules=\"posix\")\n--\n\n"
+    "Why a header name may not be created below the current directory on a system with the\n"
+    "rules given (\"posix\", \"dos\" or \"windows\"), or None when it may: \"Name leads outside\n"
+    "the current directory\", \"Name holds control characters\", \"Name of a device\", ...\n"
+    "name is str (encoded as the file system encodes names) or bytes. The check reads the\n"
+    "spelling only: what is at the name on disk is unpack()'s part.";
+
 const char kernels_doc[] =
     "kernels($module, /)\n--\n\n"
     "The name of the set of line kernels the library chose for this processor (\"scalar\",\n"
@@ -569,6 +631,8 @@ PyMethodDef module_methods[] = {
     {"encode", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(encode)),
      METH_VARARGS | METH_KEYWORDS, encode_doc},
     {"decode", decode, METH_O, decode_doc},
+    {"check_name", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(check_name)),
+     METH_VARARGS | METH_KEYWORDS, check_name_doc},
     {"kernels", kernels, METH_NOARGS, kernels_doc},
     {nullptr, nullptr, 0, nullptr}};
 
