@@ -45,9 +45,9 @@ bool is_final(int result) {
   return result >= ZEF_COMPLETE;
 }
 
-// The header names the decoder will not hand out, as a ValueError; false
-// for every other result.
-bool raise_for_bad_name(int result) {
+// The header names the decoder will not hand out, as a ValueError, and a
+// result that is no status, as a SystemError; false for every other result.
+bool raise_for_result(int result) {
   if (result == ZEF_NAME_TOO_LONG) {
     PyErr_Format(PyExc_ValueError, "name on the header line is longer than %d bytes",
                  int(name_size - 1));
@@ -55,6 +55,12 @@ bool raise_for_bad_name(int result) {
   }
   if (result == ZEF_NAME_WITH_ZERO) {
     PyErr_SetString(PyExc_ValueError, "name on the header line holds a zero byte");
+    return true;
+  }
+  // A final result without a status (a decoder state the library refused)
+  // cannot happen with the library built in; it is an error all the same.
+  if (is_final(result) && !status_name(result)) {
+    PyErr_Format(PyExc_SystemError, "the decoder ended with result %d", result);
     return true;
   }
   return false;
@@ -260,7 +266,7 @@ PyObject* decode(PyObject*, PyObject* arg) {
   int r = decode_into(&run, &out);
   PyBuffer_Release(&text);
   PyObject* result = nullptr;
-  if (r >= 0 && !raise_for_bad_name(r) && cut_to(&out.bytes, out.len)) {
+  if (r >= 0 && !raise_for_result(r) && cut_to(&out.bytes, out.len)) {
     result = Py_BuildValue("(y#kOs)", name, Py_ssize_t(strlen(name)), zef_decoder_mode(&d),
                            out.bytes, status_name(r));
   }
@@ -499,7 +505,7 @@ PyObject* decoder_run(decoder_object* self, PyObject* text_obj) {
     PyErr_SetString(PyExc_RuntimeError, "Decoder is in use by another thread");
     return nullptr;
   }
-  if (raise_for_bad_name(self->result)) return nullptr;
+  if (raise_for_result(self->result)) return nullptr;
   Py_buffer text = {};
   if (text_obj && PyObject_GetBuffer(text_obj, &text, PyBUF_SIMPLE) != 0) return nullptr;
   // After the section the decoder takes nothing: the rest is not read.
@@ -521,7 +527,7 @@ PyObject* decoder_run(decoder_object* self, PyObject* text_obj) {
   if (text_obj) PyBuffer_Release(&text);
   if (run.header) self->header_seen = true;
   if (is_final(r)) self->result = r;
-  if (r < 0 || raise_for_bad_name(r) || !cut_to(&out.bytes, out.len)) {
+  if (r < 0 || raise_for_result(r) || !cut_to(&out.bytes, out.len)) {
     Py_XDECREF(out.bytes);
     return nullptr;
   }
