@@ -39,21 +39,19 @@ dos_find_record found;
 // A first search that finds nothing reports "no more files" on some DOS
 // versions and "file not found" on others; it is the latter either way.
 // A path that ends in a separator ("SUB\", "C:\", "C:") names a directory.
-// A drive's root or current directory, which may be empty and has no entry
-// of its own, is there when DOS can search it. Any other directory is asked
-// for its attributes by its name without the separator: DOS's search would
-// match "DIR/*.*" in the current directory when DIR is not there.
+// A drive's root or current directory, which has no entry of its own, is
+// there when DOS can give its full name (the drive exists). Any other
+// directory is asked for its attributes by its name without the separator:
+// DOS's search would match "DIR/*.*" in the current directory when DIR is
+// not there.
 unsigned sys_path_kind(const char* path, bool* is_dir) {
   size_t len = __builtin_strlen(path);
   *is_dir = true;
   if (len && is_dir_separator(path[len - 1])) {
-    char name[path_max + sizeof "*.*"];
-    __builtin_memcpy(name, path, len);
-    if (len == 1 || (path[1] == ':' && len <= 3)) {
-      __builtin_memcpy(name + len, "*.*", sizeof "*.*");
-      unsigned err = search(0x4E00, name, find_plain_files | directory);
-      return err == no_more_files || err == file_not_found ? 0 : err;
-    }
+    char name[path_max];
+    if (len == 1 || (path[1] == ':' && len <= 3))
+      return canonical_name(path, name) ? 0 : unsigned(path_not_found);
+    __builtin_memcpy(name, path, len - 1);
     name[len - 1] = '\0';
     uint32_t attributes;
     if (!attributes_of(name, &attributes)) return attributes;

@@ -963,6 +963,7 @@ std::vector<row> dos_file_rows(const std::string& data) {
   row sub_sep{"d_subsep", "zefunpack", {"sub\\"}, {{"sub/in.zef", out_bin}},
               "",         1,           "",        "sub\\: Is a directory\n"};
   row no_dir_sep{"d_nosep", "zefunpack", {"nodir/"}, {}, "", 1, "", "nodir/: {E:not_found}\n"};
+  row no_drive{"d_nodrv", "zefunpack", {"q:\\"}, {}, "", 1, "", "q:\\: Path not found\n"};
   row root_sep{
       "d_rootsp", "zefunpack", {"{drive}\\"}, {}, "", 1, "", "{drive}\\: Is a directory\n"};
   // A root directory without a free entry for the temporary file.
@@ -971,7 +972,7 @@ std::vector<row> dos_file_rows(const std::string& data) {
       "",         4,           working("in.zef"), "out.bin: Directory is full\n"};
   root_full.root_full = true;
   return {self_e,      self_cwd, pack_e,  unpack_e,   read_only, pack_read_only, taken,
-          dir_at_temp, too_deep, sub_sep, no_dir_sep, root_sep,  root_full};
+          dir_at_temp, too_deep, sub_sep, no_dir_sep, root_sep,  no_drive,       root_full};
 }
 
 // What only DOS has: devices that a driver adds, a memory block of a given
@@ -1118,6 +1119,8 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
       {"native", "d_subsep",
        "\\ separates directories on DOS and Windows only; u_dirarg covers POSIX"},
       {"native", "d_rootsp", "a drive's root is DOS's and Windows' only"},
+      {"native", "d_nodrv", "drive letters are DOS's and Windows' only"},
+      {"windows", "d_nodrv", "wine maps drive letters of its own; DOS's text for a missing one"},
       {"windows", "d_many", "only the DOS programs list the matches in a 64 KiB segment"},
       {"windows", "u_samein",
        "wine gives handles made from shell redirections no identity to compare"},
