@@ -26,7 +26,15 @@ const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').dige
 const module = source('zef.mjs')
   .replace('@WASM_SIMD@', () => base64(simdPath))
   .replace('@WASM_SCALAR@', () => base64(scalarPath));
-const script = `${module}\n${source('page.js')}`;
+// The page's script goes in without comment lines and indentation, which
+// keeps the page small (no template literal in these sources spans lines).
+const compact = (code) =>
+  code
+    .split('\n')
+    .map((line) => line.trim())
+    .filter((line) => line && !line.startsWith('//'))
+    .join('\n');
+const script = compact(`${module}\n${source('page.js')}`);
 const style = source('page.css');
 const csp = [
   "default-src 'none'",

@@ -1,119 +1,460 @@
-// The page: wires the controls to encode and decode (defined above it in
-// the same script, from zef.mjs) and lists downloads and messages.
+// The page: the controls, one entry per chosen file or pasted text (its
+// progress, Cancel, downloads) and the Messages region. The work itself is
+// done off this thread by the worker that startZefWorker (defined above in
+// the same script) starts: it reads each file in pieces and hands every
+// result back as a Blob, so the page stays responsive and never holds a
+// whole file.
 const $ = (id) => document.getElementById(id);
 const messageList = $('message-list');
 // More text than this is not put into the text box: a browser slows down
 // on huge text boxes, and the download holds the section anyway.
 const shownTextMax = 8 << 20;
-let urls = { encode: [], decode: [] };
+// Chromium cancels the download of a blob of more than about 500 MB: a
+// larger result is written to a file the user picks, where the browser can.
+const downloadMax = 500e6;
+const canSaveToFile = typeof showSaveFilePicker === 'function';
 
-function downloadLink(list, kind, bytes, fileName, label) {
-  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-  urls[kind].push(url);
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = fileName;
-  a.textContent = label;
-  const li = document.createElement('li');
-  li.append(a, ` (${bytes.length.toLocaleString('en')} bytes)`);
-  list.append(li);
+const sizeText = (n) => `${n.toLocaleString('en')} ${n === 1 ? 'byte' : 'bytes'}`;
+const said = (messages = []) => messages.map((m) => (typeof m === 'string' ? m : m.text)).join('');
+const element = (tag, props = {}, ...children) => {
+  const e = Object.assign(document.createElement(tag), props);
+  e.append(...children);
+  return e;
+};
+// Text for screen readers only, where the visible text leans on its place.
+const unseen = (text) => element('span', { className: 'visually-hidden', textContent: text });
+
+// One entry of the Messages region for an input; each call of the function
+// it returns adds what the program said (exactly its lines) and what the
+// page made of it. The region is live: a screen reader reads each addition.
+function report(input, programText, outcome) {
+  const li = element('li', {}, element('strong', { textContent: input }));
+  messageList.append(li);
+  const add = (programText, outcome) => {
+    if (programText) li.append(element('pre', { className: 'program-output', textContent: programText }));
+    else li.append(' ');
+    if (outcome) li.append(outcome, ' ');
+    return add;
+  };
+  return programText || outcome ? add(programText, outcome) : add;
 }
 
-function clearDownloads(kind, list) {
-  urls[kind].forEach((url) => URL.revokeObjectURL(url));
-  urls[kind] = [];
+// ---- The worker and its runs
+
+let worker = null;
+let lastId = 0;
+const runs = new Map(); // id -> { onMessage, done }
+
+function theWorker() {
+  if (worker) return worker;
+  worker = typeof startZefWorker === 'function' ? startZefWorker() : standInWorker();
+  worker.addEventListener('message', (e) => runs.get(e.data.id)?.onMessage(e.data));
+  // A worker that failed (no WebAssembly, out of memory) takes its runs
+  // with it; the next run starts a fresh one.
+  const failed = (message) => {
+    worker.terminate();
+    worker = null;
+    for (const [id, r] of runs) r.finish({ type: 'error', id, message });
+  };
+  worker.addEventListener('error', (e) => failed(e.message || 'the worker stopped'));
+  worker.addEventListener('messageerror', () => failed('a message from the worker was lost'));
+  return worker;
+}
+
+// Starts a run: request is the protocol's encode or decode message without
+// its id. onFile(message) gets each output, the run's onProgress(done,
+// total) each report of progress; its promise `done` ends with the run's
+// `end` or `error` message. cancel() stops it at once: the page takes
+// nothing more from it, whatever the worker still sends.
+function startRun(request, { onFile }) {
+  const id = ++lastId;
+  let finish;
+  const done = new Promise((resolve) => {
+    finish = (message) => {
+      if (!runs.has(id)) return;
+      runs.delete(id);
+      resolve(message);
+    };
+  });
+  runs.set(id, {
+    finish,
+    onMessage(m) {
+      if (m.type === 'progress') handle.onProgress?.(m.done, m.total);
+      else if (m.type === 'file') onFile?.(m);
+      else if (m.type === 'end' || m.type === 'error') finish(m);
+    },
+  });
+  theWorker().postMessage({ ...request, id });
+  const handle = {
+    done,
+    onProgress: null,
+    cancel() {
+      if (!runs.has(id)) return;
+      worker?.postMessage({ type: 'cancel', id });
+      finish({ type: 'end', id, cancelled: true });
+    },
+  };
+  return handle;
+}
+
+// ---- Progress and Cancel
+
+// The progress bar of one run, named after its input, and the Cancel
+// button that stops it, shown in place while the run goes on.
+function progressFor(place, label, control, run) {
+  const fill = element('span', { className: 'fill' });
+  const bar = element('div', { className: 'progress' }, fill);
+  bar.setAttribute('role', 'progressbar');
+  bar.setAttribute('aria-label', label);
+  bar.setAttribute('aria-valuemin', '0');
+  bar.setAttribute('aria-valuemax', '100');
+  const cancel = element('button', { type: 'button', textContent: 'Cancel' }, unseen(` ${label}`));
+  cancel.addEventListener('click', run.cancel);
+  const box = element('p', { className: 'working' }, bar, ' ', cancel);
+  place.append(box);
+  const set = (done, total) => {
+    const percent = total > 0 ? Math.floor((done / total) * 100) : 0;
+    bar.setAttribute('aria-valuenow', String(percent));
+    bar.setAttribute('aria-valuetext', `${percent}% (${sizeText(done)} of ${sizeText(total)})`);
+    fill.style.width = `${percent}%`;
+  };
+  set(0, 0);
+  run.onProgress = set;
+  return {
+    cancel,
+    set,
+    remove() {
+      // Focus on a vanishing Cancel button would be lost: it goes back to
+      // the control that started the run.
+      if (document.activeElement === cancel) control.focus();
+      box.remove();
+    },
+  };
+}
+
+// ---- Results: downloads, or a file the user picks for a large one
+
+const urls = new Set();
+
+function forgetDownloads(list) {
+  for (const a of list.querySelectorAll('a[href^="blob:"]')) {
+    URL.revokeObjectURL(a.href);
+    urls.delete(a.href);
+  }
   list.replaceChildren();
 }
 
-// One entry of the Messages region: the input, then what the program said
-// about it (exactly its lines), then what the page made of it.
-function report(input, programText, outcome) {
-  const li = document.createElement('li');
-  const title = document.createElement('strong');
-  title.textContent = input;
-  li.append(title);
-  if (programText) {
-    const pre = document.createElement('pre');
-    pre.className = 'program-output';
-    pre.textContent = programText;
-    li.append(pre);
-  } else {
-    li.append(' ');
+// Offers blob as fileName: a download link, or, past what the browser
+// downloads, a button that writes it to a file the user picks.
+function offer(list, blob, fileName, label) {
+  const size = ` (${sizeText(blob.size)})`;
+  if (blob.size <= downloadMax) {
+    const href = URL.createObjectURL(blob);
+    urls.add(href);
+    list.append(element('li', {}, element('a', { href, download: fileName, textContent: label }), size));
+    return true;
   }
-  if (outcome) li.append(outcome);
-  messageList.append(li);
+  if (!canSaveToFile) return false;
+  const save = element('button', { type: 'button', textContent: `Save ${fileName} to a file…` });
+  const note = element('span', { role: 'status' });
+  save.addEventListener('click', async () => {
+    try {
+      const handle = await showSaveFilePicker({ suggestedName: fileName });
+      note.textContent = ' Saving…';
+      await blob.stream().pipeTo(await handle.createWritable());
+      note.textContent = ` Saved as ${handle.name}.`;
+    } catch (e) {
+      note.textContent = e.name === 'AbortError' ? ' Not saved.' : ` Not saved: ${e.message}`;
+    }
+  });
+  list.append(element('li', {}, save, size, note));
+  return true;
 }
 
-const said = (r) => r.messages.map((m) => m.text).join('');
+const tooLarge = (what) =>
+  `${what} is more than this browser can offer as a download (about 500 MB): ` +
+  'use the zefpack and zefunpack programs, or a browser that can save to a file.';
 
-// Each run leaves a performance measure (zef-encode, zef-decode) from the
-// choice of the files to the last download link.
-async function encodeFiles(fileList) {
-  const start = performance.now();
-  $('copy-status').textContent = '';
-  clearDownloads('encode', $('encode-downloads'));
-  messageList.replaceChildren();
-  const shown = [];
-  let shownSize = 0;
-  for (const file of fileList) {
-    const r = await encode(new Uint8Array(await file.arrayBuffer()), file.name);
-    if (r.status !== 0) {
-      report(file.name, said(r), 'Not encoded.');
-      continue;
-    }
-    if (shownSize + r.section.length <= shownTextMax) {
-      shown.push(new TextDecoder().decode(r.section));
-      shownSize += r.section.length;
-    } else {
-      shown.push(`(${file.name}.zef is too large to show here: use its download link)\r\n`);
-    }
-    downloadLink($('encode-downloads'), 'encode', r.section, `${file.name}.zef`, `Download ${file.name}.zef`);
-  }
-  $('encoded').value = shown.join('');
-  performance.measure('zef-encode', { start });
+// ---- Encode
+
+// A name on a header line may hold no blank and no control character: the
+// page puts "_" in their place, says so, and the user may change it.
+const sectionName = (fileName) => fileName.replace(/[\x00-\x20\x7f]/g, '_');
+// The size of the section of size bytes named name: the header line, a line
+// of up to 45 bytes as a count and 4 characters per 3 bytes, the zero-count
+// line and "end", each with CR LF.
+const sectionSize = (size, name) =>
+  `begin 755 ${name}\r\n`.length +
+  Math.ceil(size / 45) * 3 +
+  Math.ceil(size / 3) * 4 +
+  '`\r\nend\r\n'.length;
+
+// What the Encoded text box shows: the sections' text, then a note for
+// each section too large to show. Copy takes the sections' text only.
+let shown = [];
+function showEncoded() {
+  const text = shown.map((s) => s.text ?? '').join('');
+  $('encoded').value = text + shown.map((s) => s.note ?? '').join('');
 }
 
-async function decodeOne(input, bytes) {
-  const r = await decode(bytes);
-  const made = r.files[0];
-  if (!made) {
-    report(input, said(r), 'Nothing to download.');
+// The chosen files are encoded one after another; Cancel stops the one
+// running and drops the rest, and a new choice replaces them all.
+const encoding = { queue: [], run: null, busy: false, start: 0 };
+
+// One entry per chosen file: the name its section carries (which the user
+// may change and encode again), the progress of its run, the download.
+function encodeEntry(file, index) {
+  const input = element('input', {
+    id: `section-name-${index}`,
+    value: file.name,
+    spellcheck: false,
+  });
+  const label = element('label', { htmlFor: input.id }, 'Name in the section', unseen(` of ${file.name}`));
+  const again = element('button', { type: 'button', textContent: 'Encode again' }, unseen(` ${file.name}`));
+  const downloads = element('ul', { className: 'downloads' });
+  const li = element(
+    'li',
+    { className: 'entry' },
+    element('strong', { className: 'file-name', textContent: file.name }),
+    ` (${sizeText(file.size)})`,
+    element('p', { className: 'section-name' }, label, input, ' ', again),
+    downloads,
+  );
+  const entry = { file, li, input, again, downloads, shown: {} };
+  const encodeAgain = reporting(() => {
+    messageList.replaceChildren();
+    return queueEncodes([entry]);
+  });
+  again.addEventListener('click', encodeAgain);
+  input.addEventListener('keydown', (e) => e.key === 'Enter' && !again.disabled && encodeAgain());
+  return entry;
+}
+
+// Encodes one file under the name in its entry, with "_" for what a name
+// may not hold.
+async function encodeOne(entry) {
+  const { file } = entry;
+  const asked = entry.input.value;
+  const name = sectionName(asked);
+  forgetDownloads(entry.downloads);
+  entry.shown.text = entry.shown.note = null;
+  if (!name) {
+    report(file.name, '', 'Not encoded: give the section a name first.');
     return;
   }
-  const name = await shownName(made.nameBytes);
-  // Folders cannot be written from a page: the file keeps its last part.
-  const fileName = name.slice(name.lastIndexOf('/') + 1);
-  downloadLink($('decode-downloads'), 'decode', made.bytes, fileName, `Download ${name}`);
-  report(input, said(r), `Made ${name}.`);
+  if (name !== asked) {
+    entry.input.value = name;
+    report(
+      file.name,
+      '',
+      `A name in a section may hold no blanks or control characters: encoded as ${name}. ` +
+        'You may change the name under the file and encode it again.',
+    );
+  }
+  const fileName = `${name}.zef`;
+  const size = sectionSize(file.size, name);
+  if (size > downloadMax && !canSaveToFile) {
+    report(file.name, '', `Not encoded: ${tooLarge(`its section, ${sizeText(size)},`)}`);
+    return;
+  }
+  let made = null;
+  const run = startRun({ type: 'encode', file, name }, { onFile: (m) => (made = m) });
+  encoding.run = run;
+  const progress = progressFor(entry.li, `Encoding ${file.name}`, $('encode-files'), run);
+  progress.cancel.addEventListener('click', () => {
+    for (const e of encoding.queue) e.again.disabled = false;
+    encoding.queue = [];
+  });
+  const end = await run.done;
+  progress.remove();
+  encoding.run = null;
+  if (!entry.li.isConnected) return; // a newer choice replaced it
+  if (end.cancelled) {
+    report(file.name, '', 'Cancelled: nothing was made.');
+  } else if (end.type === 'error' || !made?.blob || end.status) {
+    const why = end.message ? `: ${end.message}` : '.';
+    report(file.name, said(end.messages ?? made?.messages), `Not encoded${why}`);
+  } else {
+    offer(entry.downloads, made.blob, fileName, `Download ${fileName}`);
+    performance.measure('zef-encode', { start: encoding.start });
+    report(file.name, said(end.messages), `Made ${fileName} (${sizeText(made.blob.size)}).`);
+    if (made.blob.size <= shownTextMax) entry.shown.text = await made.blob.text();
+    else entry.shown.note = `(${fileName} is too large to show here: use its download link)\r\n`;
+  }
+}
+
+async function queueEncodes(entries) {
+  encoding.start = performance.now();
+  $('copy-status').textContent = '';
+  for (const entry of entries) {
+    entry.again.disabled = true;
+    if (!encoding.queue.includes(entry)) encoding.queue.push(entry);
+  }
+  if (encoding.busy) return;
+  encoding.busy = true;
+  try {
+    while (encoding.queue.length) {
+      const entry = encoding.queue.shift();
+      try {
+        await encodeOne(entry);
+      } finally {
+        entry.again.disabled = false;
+        showEncoded();
+      }
+    }
+  } finally {
+    for (const e of encoding.queue) e.again.disabled = false;
+    encoding.queue = [];
+    encoding.busy = false;
+  }
+}
+
+function encodeFiles(fileList) {
+  encoding.queue = [];
+  encoding.run?.cancel();
+  forgetDownloads($('encode-downloads'));
+  messageList.replaceChildren();
+  const entries = [...fileList].map(encodeEntry);
+  shown = entries.map((e) => e.shown);
+  $('encode-downloads').append(...entries.map((e) => e.li));
+  showEncoded();
+  return queueEncodes(entries);
+}
+
+// ---- Decode
+
+// Decode takes the pasted text and the chosen files one after another;
+// Cancel stops the one running and drops the rest, and a new Decode
+// replaces them all.
+const decoding = { batch: 0, run: null };
+
+// Decodes every section of one input (pasted text or a chosen file) into
+// an entry of its own; false when the run did not end on its own.
+async function decodeOne(input, request, total, start) {
+  const downloads = element('ul', { className: 'downloads' });
+  const title = element('strong', { className: 'file-name', textContent: input });
+  const li = element('li', { className: 'entry' }, title, downloads);
+  $('decode-downloads').append(li);
+  const say = report(input);
+  let made = 0;
+  const run = startRun(request, {
+    onFile(m) {
+      // Folders cannot be written from a page: the file keeps its last part.
+      const fileName = m.name.slice(m.name.lastIndexOf('/') + 1);
+      const size = m.blob ? ` (${sizeText(m.blob.size)})` : '';
+      if (!m.blob) say(said(m.messages), 'Nothing to download.');
+      else if (!offer(downloads, m.blob, fileName, `Download ${m.name}`)) {
+        say(said(m.messages), `Not offered: ${tooLarge(`${m.name}${size}`)}`);
+      } else {
+        made++;
+        performance.measure('zef-decode', { start });
+        say(said(m.messages), `Made ${m.name}${size}.`);
+      }
+    },
+  });
+  decoding.run = run;
+  const progress = progressFor(li, `Decoding ${input}`, $('decode'), run);
+  progress.set(0, total);
+  const end = await run.done;
+  progress.remove();
+  decoding.run = null;
+  if (!li.isConnected) return false; // a newer Decode replaced it
+  if (end.cancelled) {
+    // What was made before Cancel is whole, but it goes too: Cancel
+    // leaves nothing of the input behind.
+    forgetDownloads(downloads);
+    say('', 'Cancelled: nothing was made.');
+    return false;
+  }
+  if (end.type === 'error') {
+    say('', `Not decoded: ${end.message}`);
+    return true;
+  }
+  const count = end.count ?? made;
+  const found = count === 1 ? 'Found 1 section' : `Found ${count.toLocaleString('en')} sections`;
+  const summary = count ? `${found}; made ${made.toLocaleString('en')}.` : 'Nothing to download.';
+  say(said(end.messages), summary);
+  return true;
 }
 
 async function decodeAll() {
   const start = performance.now();
-  clearDownloads('decode', $('decode-downloads'));
+  decoding.run?.cancel();
+  const batch = ++decoding.batch;
+  forgetDownloads($('decode-downloads'));
   messageList.replaceChildren();
   const text = $('to-decode').value;
-  if (text) await decodeOne('Pasted text', text);
-  for (const file of $('decode-files').files) {
-    await decodeOne(file.name, new Uint8Array(await file.arrayBuffer()));
+  const inputs = [];
+  if (text) inputs.push(['Pasted text', { type: 'decode', text }, text.length]);
+  for (const file of $('decode-files').files) inputs.push([file.name, { type: 'decode', file }, file.size]);
+  if (!inputs.length) report('Nothing to decode', '', 'Paste text or choose files first.');
+  for (const [input, request, total] of inputs) {
+    if (decoding.batch !== batch || !(await decodeOne(input, request, total, start))) break;
   }
-  if (!text && !$('decode-files').files.length) report('Nothing to decode', '', 'Paste text or choose files first.');
-  performance.measure('zef-decode', { start });
 }
 
-// A failure of the page itself (too little memory for a huge file, an
-// engine without WebAssembly) is said in Messages, not lost in the console.
-const reporting = (work) => (...args) =>
-  work(...args).catch((e) => report('The page failed', '', `${e.name}: ${e.message}`));
+// ---- Wiring
+
+// A failure of the page itself (an engine without WebAssembly or workers)
+// is said in Messages, not lost in the console.
+function reporting(work) {
+  return (...args) =>
+    Promise.resolve()
+      .then(() => work(...args))
+      .catch((e) => report('The page failed', '', `${e.name}: ${e.message}`));
+}
+
 $('encode-files').addEventListener('change', reporting((e) => encodeFiles(e.target.files)));
 $('decode').addEventListener('click', reporting(decodeAll));
 $('copy').addEventListener('click', async () => {
-  const box = $('encoded');
+  const status = $('copy-status');
+  const text = shown.map((s) => s.text ?? '').join('');
+  const left = shown.filter((s) => s.note).length;
+  const leftNote = !left
+    ? ''
+    : ` ${left === 1 ? 'One section is' : `${left} sections are`} too large to copy: use the download links.`;
+  if (!text) {
+    status.textContent = `Nothing to copy.${leftNote || ' Choose files to encode first.'}`;
+    return;
+  }
   try {
-    await navigator.clipboard.writeText(box.value);
-    $('copy-status').textContent = 'Copied.';
+    await navigator.clipboard.writeText(text);
+    status.textContent = `Copied.${leftNote}`;
   } catch {
-    box.select(); // no clipboard access: selected for Ctrl-C instead
-    $('copy-status').textContent = 'Selected: press Ctrl-C to copy.';
+    // No clipboard access: the sections (first in the box) are selected
+    // for Ctrl-C instead. The box holds them with LF line ends.
+    const box = $('encoded');
+    box.focus();
+    box.setSelectionRange(0, text.replaceAll('\r\n', '\n').length);
+    status.textContent = `Selected: press Ctrl-C to copy.${leftNote}`;
   }
 });
+
+// Until the page is assembled with its worker, the same protocol answered
+// on this thread by the module's one-shot calls: the first section only,
+// no progress, and the page waits while it works.
+function standInWorker() {
+  const target = new EventTarget();
+  const send = (data) => target.dispatchEvent(new MessageEvent('message', { data }));
+  target.terminate = () => {};
+  target.postMessage = async (m) => {
+    if (m.type === 'cancel') return;
+    try {
+      const bytes = m.text ?? new Uint8Array(await m.file.arrayBuffer());
+      const r = m.type === 'encode' ? await encode(bytes, m.name) : await decode(bytes);
+      const out = m.type === 'encode' ? (r.status ? null : r.section) : r.files[0]?.bytes;
+      if (out) {
+        const name = m.type === 'encode' ? m.name : await shownName(r.files[0].nameBytes);
+        const blob = new Blob([out]);
+        const { status, messages } = r;
+        send({ type: 'file', id: m.id, index: 0, name, blob, size: blob.size, status, messages });
+      }
+      send({ type: 'end', id: m.id, status: r.status, messages: out ? [] : r.messages, count: out ? 1 : 0 });
+    } catch (e) {
+      send({ type: 'error', id: m.id, message: `${e.name}: ${e.message}` });
+    }
+  };
+  return target;
+}
+
 document.body.dataset.ready = 'true';

@@ -41,13 +41,19 @@ async function download(link) {
 }
 
 // Each entry of the Messages region: the input and what the program said.
-function messages() {
-  return page.locator('#message-list > li').evaluateAll((items) =>
+function messages(on = page) {
+  return on.locator('#message-list > li').evaluateAll((items) =>
     items.map((li) => ({
       input: li.querySelector('strong').textContent,
-      said: li.querySelector('.program-output')?.textContent ?? '',
+      said: [...li.querySelectorAll('.program-output')].map((e) => e.textContent).join(''),
     })),
   );
+}
+
+// Writes a file for the file choosers into the work directory.
+function fixture(name, bytes) {
+  writeFileSync(join(work, name), bytes);
+  return join(work, name);
 }
 
 test('encodes chosen files as zefpack does', async () => {
@@ -69,6 +75,73 @@ test('encodes chosen files as zefpack does', async () => {
   }
   // A text box holds its lines with LF ends; the downloads keep CR LF.
   assert.equal(await page.getByLabel('Encoded text').inputValue(), sections.replaceAll('\r\n', '\n'));
+  // Each success is said in Messages, and one byte is not "1 bytes".
+  const said = await page.locator('#message-list').innerText();
+  assert.match(said, /Made one\.bin\.zef \(\d+ bytes\)\./);
+  assert.match(await page.locator('#encode-downloads > li').nth(1).innerText(), /^one\.bin \(1 byte\)/);
+});
+
+test('a name with blanks is encoded with "_" for them, and may be changed', async () => {
+  const bytes = Buffer.from('a picture\n');
+  await page.getByLabel('Files to encode').setInputFiles(fixture('my photo.jpg', bytes));
+  const link = page.getByRole('link', { name: 'Download my_photo.jpg.zef', exact: true });
+  await link.waitFor();
+  assert.match(await page.locator('#message-list').innerText(), /my photo\.jpg\s+.*encoded as my_photo\.jpg/);
+  assert.doesNotMatch(await page.locator('main').innerText(), /remotefile/);
+  let got = await download(link);
+  assert.equal(got.name, 'my_photo.jpg.zef');
+  assert.ok(got.bytes.equals(nativeEncode({ name: 'my_photo.jpg', bytes }).stdout));
+
+  const field = page.getByRole('textbox', { name: 'Name in the section of my photo.jpg' });
+  await field.fill('holiday.jpg');
+  await page.getByRole('button', { name: 'Encode again my photo.jpg' }).click();
+  got = await download(page.getByRole('link', { name: 'Download holiday.jpg.zef', exact: true }));
+  assert.ok(got.bytes.equals(nativeEncode({ name: 'holiday.jpg', bytes }).stdout));
+  assert.equal(await link.count(), 0);
+
+  // So is a name typed with a blank or a control character.
+  await field.fill('new\tname.jpg');
+  await field.press('Enter');
+  await page.getByRole('link', { name: 'Download new_name.jpg.zef', exact: true }).waitFor();
+  assert.equal(await field.inputValue(), 'new_name.jpg');
+  assert.match(await page.locator('#message-list').innerText(), /encoded as new_name\.jpg/);
+});
+
+test('Copy says what it copied', async () => {
+  await page.goto(`${server.origin}/`);
+  await browser.context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  await page.getByRole('button', { name: 'Copy' }).click();
+  assert.match(await page.locator('#copy-status').innerText(), /^Nothing to copy/);
+
+  // A section too large for the box is only noted there: Copy does not
+  // take the note for a section.
+  const big = fixture('big.bin', Buffer.alloc(7 << 20, 7));
+  await page.getByLabel('Files to encode').setInputFiles(big);
+  await page.getByRole('link', { name: 'Download big.bin.zef' }).waitFor();
+  await page.getByRole('button', { name: 'Copy' }).click();
+  assert.match(await page.locator('#copy-status').innerText(), /^Nothing to copy\. One section is too large/);
+
+  const small = nativeEncode({ name: 'small.bin', bytes: Buffer.from('abc') }).stdout;
+  await page.getByLabel('Files to encode').setInputFiles([fixture('small.bin', Buffer.from('abc')), big]);
+  await page.getByRole('link', { name: 'Download big.bin.zef' }).waitFor();
+  await page.getByRole('button', { name: 'Copy' }).click();
+  assert.match(await page.locator('#copy-status').innerText(), /^Copied\. One section is too large/);
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), small.toString('latin1'));
+});
+
+test('a long file name does not widen the page', async () => {
+  const name = `${'n'.repeat(251)}.bin`; // no place to break a line
+  const path = fixture(name, Buffer.from('x'));
+  const section = fixture('long.zef', nativeEncode({ name, bytes: Buffer.from('x') }).stdout);
+  for (const width of [375, 1280]) {
+    await page.setViewportSize({ width, height: 700 });
+    await page.goto(`${server.origin}/`);
+    await page.getByLabel('Files to encode').setInputFiles(path);
+    await page.getByLabel('Files to decode').setInputFiles(section);
+    await page.getByRole('button', { name: 'Decode', exact: true }).click();
+    await page.locator('#decode-downloads a').waitFor();
+    assert.ok((await page.evaluate(() => document.documentElement.scrollWidth)) <= width, `at ${width}`);
+  }
 });
 
 test('decodes pasted text and damaged files as zefunpack does', async () => {
@@ -198,7 +271,7 @@ test('says so when the engine cannot run the programs', async () => {
   await bare.goto(`${server.origin}/`);
   await bare.getByLabel('Files to encode').setInputFiles(join(work, encodeCases[1].name));
   await bare.locator('#message-list > li').first().waitFor();
-  assert.match(await bare.locator('#message-list').innerText(), /The page failed.*WebAssembly/s);
+  assert.match(await bare.locator('#message-list').innerText(), /Not encoded.*WebAssembly/s);
   await bare.close();
 });
 
