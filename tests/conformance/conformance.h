@@ -4,11 +4,13 @@
 // the files. Messages are written by meaning: "{E:not_found}" stands for the
 // system's own text for a missing file. Each target has an adapter (what
 // legitimately differs: names, line ends, error texts) and a runner (how a
-// program is started there: natively, under DOSBox, under wine).
+// program is started there: natively, under an emulator, under DOSBox,
+// under wine, through the web module in Node.js).
 //
-// Adding a target: an adapter and a runner (a file like wine.cpp), one line
-// in targets(), and, for rows that cannot apply there, a line each in
-// not_applicable() of rows.cpp saying why.
+// Adding a target: an adapter and a runner (a file like wine.cpp), a case
+// in chosen_target() of conformance_test.cpp, a ctest test that names it,
+// and, for rows that cannot apply there, a line each in skipped_rows() of
+// rows.cpp saying why.
 #pragma once
 
 #include <map>
@@ -34,7 +36,7 @@ struct row {
                         // "{dir}", "{drive}"
   tree made;            // files the run makes or changes, on top of given
   // What a run may need beyond files; a runner that cannot provide it says
-  // so in not_applicable().
+  // so in skipped_rows().
   std::string backdated;        // this file of given is stamped a day earlier
   std::string stamped_like_in;  // this file of given gets the time of the file in
   std::string append_out;       // standard output appended to this file of given (>>)
@@ -62,7 +64,7 @@ struct row {
 
 // The facts about a target that the expectations of some rows depend on.
 struct target_facts {
-  std::string name; // "native", "dos", "windows"
+  std::string name; // "native", "qemu", "dos", "windows", "web"
   name_rules rules;
   size_t path_max;    // longest path, terminating zero included
   bool short_aliases; // files have second, 8.3 names that a header may not take
@@ -127,7 +129,19 @@ outcome run_in_case_dir(const row& r, const std::string& dir, const std::string&
 // The row's arguments with "{dir}" and "{drive}" as the target spells them.
 std::vector<std::string> shown_args(const target& t, const std::string& root, const row& r);
 
-// The targets, one adapter and runner each (native.cpp, dosbox.cpp, wine.cpp).
+// Runs the rows as processes on this machine, each in its case directory
+// (the target's shown_dir), started as the program's path (the target's
+// shown_program) with the row's arguments, or, with a launcher, as the
+// launcher with the program's path and the arguments (an emulator).
+std::string run_as_processes(const target& t, const std::vector<row>& rows, const std::string& root,
+                             const std::string& launcher, std::map<std::string, outcome>* outcomes);
+
+// The targets, one adapter and runner each (native.cpp, qemu.cpp,
+// dosbox.cpp, wine.cpp, web.cpp).
 target native_target();
+// The programs of a cross build for another processor, under its emulator.
+target emulated_target(const std::string& build_dir);
 target dos_target();
 target windows_target();
+// The web module (zef.mjs in web_dir) in Node.js, its SIMD or scalar build.
+target web_target(const std::string& node, const std::string& web_dir, bool simd);

@@ -1,6 +1,9 @@
 // Runs the conformance rows on one target and compares each outcome with the
 // row, through the target's adapter. The target is named by the test's
-// first argument (ctest runs one test per target): native, dos, windows.
+// first argument (ctest runs one test per target):
+//   native | dos | windows
+//   qemu <cross build directory>
+//   web <node> <directory of zef.mjs> simd|scalar
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,17 +21,28 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string target_name = "native";
+std::vector<std::string> target_args; // what the target's name is followed by
 
 // The targets this build runs (DOS_BUILD and WINDOWS_BUILD name the cross
 // builds; the sanitizer build has the native target only).
 target chosen_target() {
+  if (target_name == "qemu" && target_args.size() == 1) return emulated_target(target_args[0]);
+  if (target_name == "web" && target_args.size() == 3)
+    return web_target(target_args[0], target_args[1], target_args[2] != "scalar");
 #ifdef DOS_BUILD
   if (target_name == "dos") return dos_target();
 #endif
 #ifdef WINDOWS_BUILD
   if (target_name == "windows") return windows_target();
 #endif
-  return native_target();
+  target t = native_target();
+  // Any other name is a mistake in the test's command line, never a
+  // reason to run the native target instead.
+  if (target_name != "native" || !target_args.empty())
+    t.run = [](const std::vector<row>&, const std::string&, std::map<std::string, outcome>*) {
+      return "no such target in this build: " + target_name;
+    };
+  return t;
 }
 
 std::string upper(std::string s) {
@@ -163,5 +177,7 @@ TEST_F(Conformance, SkippedRowsSayWhy) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (argc > 1) target_name = argv[1];
+  for (int k = 2; k < argc; ++k)
+    target_args.push_back(argv[k]);
   return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 // The native target: this build's own programs, started as processes on the
 // host. Its adapter has nothing to change: the table is in its spelling.
+// The emulated targets (qemu.cpp) run the same way, through their emulator.
 #include <chrono>
 #include <filesystem>
 
@@ -28,19 +29,31 @@ std::string no_drive(const row&) {
 
 std::string run_native(const std::vector<row>& rows, const std::string& root,
                        std::map<std::string, outcome>* outcomes) {
-  for (const row& r : rows) {
-    if (r.free_paragraphs || r.full_disk) return "row " + r.id + " needs what only DOS gives";
-    std::string dir = case_dir(root, r);
-    prepare_case(r, dir);
-    for (const std::string& f : r.read_only)
-      fs::permissions(fs::path(dir) / f, fs::perms::owner_write, fs::perm_options::remove);
-    (*outcomes)[r.id] =
-        run_in_case_dir(r, dir, program_path(r.program), shown_args(native_target(), root, r));
-  }
-  return "";
+  return run_as_processes(native_target(), rows, root, "", outcomes);
 }
 
 } // namespace
+
+std::string run_as_processes(const target& t, const std::vector<row>& rows, const std::string& root,
+                             const std::string& launcher,
+                             std::map<std::string, outcome>* outcomes) {
+  for (const row& r : rows) {
+    if (r.free_paragraphs || r.full_disk) return "row " + r.id + " needs what only DOS gives";
+    std::string dir = t.shown_dir(root, r);
+    prepare_case(r, dir);
+    for (const std::string& f : r.read_only)
+      fs::permissions(fs::path(dir) / f, fs::perms::owner_write, fs::perm_options::remove);
+    // The program's path is also how its messages show it.
+    std::vector<std::string> args = shown_args(t, root, r);
+    std::string exe = t.shown_program(r.program);
+    if (!launcher.empty()) {
+      args.insert(args.begin(), exe);
+      exe = launcher;
+    }
+    (*outcomes)[r.id] = run_in_case_dir(r, dir, exe, args);
+  }
+  return "";
+}
 
 void prepare_case(const row& r, const std::string& dir) {
   write_tree(dir, r.given);

@@ -1060,74 +1060,121 @@ std::vector<row> conformance_rows(const target_facts& t) {
 }
 
 // The one place that says which rows cannot apply to which target, and why.
+// Each line names the targets it holds for: "qemu" is the native programs
+// on other processors, "web" the web module's calls as the page makes them.
 std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string& target) {
-  static const struct {
-    const char *target, *id, *why;
+  const std::string dos_memory = "only DOS gives a program a memory block of a set size";
+  const std::string dos_drives = "only DOS runs the rows with a second drive letter on one folder";
+  const std::string fat_read_only = "the read-only attribute of a FAT image is DOS's";
+  const std::string dos_temp = "ZEFUNPAC.$$0-$$9 are the DOS programs' temporary names";
+  const std::string dos_name = "DOS names are eight plus three characters of one code page";
+  const std::string no_quoting = "the DOS command line has no quoting: ";
+  const std::string wine_handles =
+      "wine gives handles made from shell redirections no identity to compare";
+  // The page takes files a user chose and offers what it makes as
+  // downloads; it has no command line.
+  const std::string page_no_switches =
+      "the page has no command line: no switches, no usage, a chosen file's name is data";
+  const std::string page_chosen =
+      "the page reads only files a user chose: none is missing or a folder";
+  const std::string page_download = "the page writes no file: what it makes is a download";
+  const std::string page_no_wildcards = "the page has no wildcards: a user chooses the files";
+  const std::string page_no_shell = "the page has no shell to append its output to a file";
+  const std::string page_no_folders =
+      "the page makes no folders: a file is offered under its name whatever folders it names";
+  const struct {
+    std::string targets, id, why;
   } skips[] = {
-      {"dos", "p_rempty", "the DOS command line has no quoting: an empty argument cannot be typed"},
-      {"dos", "p_rspace", "the DOS command line has no quoting: a blank always splits arguments"},
-      {"dos", "p_rstdin", "the DOS command line has no quoting: an empty argument cannot be typed"},
-      {"dos", "p_utf8", "DOS names are eight plus three characters of one code page"},
-      {"dos", "u_utf8", "DOS names are eight plus three characters of one code page"},
+      {"dos", "p_rempty", no_quoting + "an empty argument cannot be typed"},
+      {"dos", "p_rspace", no_quoting + "a blank always splits arguments"},
+      {"dos", "p_rstdin", no_quoting + "an empty argument cannot be typed"},
+      {"dos", "p_utf8", dos_name},
+      {"dos", "u_utf8", dos_name},
       {"dos", "u_deep", "DOS paths end at 127 characters"},
       {"dos", "u_alias", "DOS names are eight plus three characters: there is no long name"},
-      {"dos", "u_ansi", "DOS names are eight plus three characters of one code page"},
+      {"dos", "u_ansi", dos_name},
       {"dos", "u_argesc", "DOS splits no control characters into arguments"},
-      {"dos", "u_c1", "DOS names are eight plus three characters of one code page"},
-      {"dos", "u_ansish", "DOS names are eight plus three characters of one code page"},
+      {"dos", "u_c1", dos_name},
+      {"dos", "u_ansish", dos_name},
       {"dos", "n_alias", "DOSBox gives the host's long names short names of its own"},
-      {"native", "d_emm", "EMMXXXX0 is a device only where a DOS driver adds it"},
-      {"windows", "d_emm", "EMMXXXX0 is a device only where a DOS driver adds it"},
-      {"native", "d_memlow", "only DOS gives a program a memory block of a set size"},
-      {"windows", "d_memlow", "only DOS gives a program a memory block of a set size"},
-      {"native", "d_pklow", "only DOS gives a program a memory block of a set size"},
-      {"windows", "d_pklow", "only DOS gives a program a memory block of a set size"},
-      {"native", "d_self", "only the DOS programs are .COM files named by a header line"},
-      {"windows", "d_self", "only the DOS programs are .COM files named by a header line"},
-      {"native", "d_memok", "only DOS gives a program a memory block of a set size"},
-      {"windows", "d_memok", "only DOS gives a program a memory block of a set size"},
-      {"native", "d_full",
+      {"native qemu windows web", "d_emm", "EMMXXXX0 is a device only where a DOS driver adds it"},
+      {"native qemu windows web", "d_memlow", dos_memory},
+      {"native qemu windows web", "d_pklow", dos_memory},
+      {"native qemu windows web", "d_memok", dos_memory},
+      {"native qemu windows web", "d_self",
+       "only the DOS programs are .COM files named by a header line"},
+      {"native qemu web", "d_full",
        "a full disk is a diskette image under DOSBox; the end-to-end tests fill files on POSIX"},
       {"windows", "d_full",
        "a full disk under wine needs a wine server in a mount namespace of its own: "
        "wine_replace_test.cpp fills one"},
-      {"windows", "p_app1",
-       "wine gives handles made from shell redirections no identity to compare"},
-      {"windows", "p_app2",
-       "wine gives handles made from shell redirections no identity to compare"},
-      {"native", "d_many", "only the DOS programs list the matches in a 64 KiB segment"},
-      {"native", "d_selfe", "only DOS runs the rows with a second drive letter on one folder"},
-      {"windows", "d_selfe", "only DOS runs the rows with a second drive letter on one folder"},
-      {"native", "d_selfcw", "only DOS runs the rows with a second drive letter on one folder"},
-      {"windows", "d_selfcw", "only DOS runs the rows with a second drive letter on one folder"},
-      {"native", "d_packe", "only DOS runs the rows with a second drive letter on one folder"},
-      {"windows", "d_packe", "only DOS runs the rows with a second drive letter on one folder"},
-      {"native", "d_unpke", "only DOS runs the rows with a second drive letter on one folder"},
-      {"windows", "d_unpke", "only DOS runs the rows with a second drive letter on one folder"},
-      {"native", "d_ronly", "the read-only attribute of a FAT image is DOS's"},
-      {"windows", "d_ronly", "the read-only attribute of a FAT image is DOS's"},
-      {"native", "d_pkro", "the read-only attribute of a FAT image is DOS's"},
-      {"windows", "d_pkro", "the read-only attribute of a FAT image is DOS's"},
-      {"native", "d_tmpful", "ZEFUNPAC.$$0-$$9 are the DOS programs' temporary names"},
-      {"windows", "d_tmpful", "ZEFUNPAC.$$0-$$9 are the DOS programs' temporary names"},
-      {"native", "d_tmpdir", "ZEFUNPAC.$$0-$$9 are the DOS programs' temporary names"},
-      {"windows", "d_tmpdir", "ZEFUNPAC.$$0-$$9 are the DOS programs' temporary names"},
-      {"native", "d_rootfl", "only a FAT root directory has a fixed number of entries"},
-      {"windows", "d_rootfl", "only a FAT root directory has a fixed number of entries"},
-      {"native", "d_deep", "a path of 80 characters is DOS's limit"},
-      {"windows", "d_deep", "a path of 80 characters is DOS's limit"},
-      {"native", "d_subsep",
+      {"windows", "p_app1", wine_handles},
+      {"windows", "p_app2", wine_handles},
+      {"windows", "u_samein", wine_handles},
+      {"native qemu windows web", "d_many",
+       "only the DOS programs list the matches in a 64 KiB segment"},
+      {"native qemu windows web", "d_selfe", dos_drives},
+      {"native qemu windows web", "d_selfcw", dos_drives},
+      {"native qemu windows web", "d_packe", dos_drives},
+      {"native qemu windows web", "d_unpke", dos_drives},
+      {"native qemu windows web", "d_ronly", fat_read_only},
+      {"native qemu windows web", "d_pkro", fat_read_only},
+      {"native qemu windows web", "d_tmpful", dos_temp},
+      {"native qemu windows web", "d_tmpdir", dos_temp},
+      {"native qemu windows web", "d_rootfl",
+       "only a FAT root directory has a fixed number of entries"},
+      {"native qemu windows web", "d_deep", "a path of 80 characters is DOS's limit"},
+      {"native qemu web", "d_subsep",
        "\\ separates directories on DOS and Windows only; u_dirarg covers POSIX"},
-      {"native", "d_rootsp", "a drive's root is DOS's and Windows' only"},
-      {"native", "d_nodrv", "drive letters are DOS's and Windows' only"},
+      {"native qemu web", "d_rootsp", "a drive's root is DOS's and Windows' only"},
+      {"native qemu web", "d_nodrv", "drive letters are DOS's and Windows' only"},
       {"windows", "d_nodrv", "wine maps drive letters of its own; DOS's text for a missing one"},
-      {"windows", "d_many", "only the DOS programs list the matches in a 64 KiB segment"},
-      {"windows", "u_samein",
-       "wine gives handles made from shell redirections no identity to compare"},
+      {"web", "p_help", page_no_switches},
+      {"web", "p_helpl", page_no_switches},
+      {"web", "p_help3", page_no_switches},
+      {"web", "p_ver", page_no_switches},
+      {"web", "p_usage0", page_no_switches},
+      {"web", "p_usage2", page_no_switches},
+      {"web", "u_help", page_no_switches},
+      {"web", "u_helpl", page_no_switches},
+      {"web", "u_ver", page_no_switches},
+      {"web", "u_helpar", page_no_switches},
+      {"web", "u_upperh", page_no_switches},
+      {"web", "p_noin", page_chosen},
+      {"web", "p_dirin", page_chosen},
+      {"web", "u_dirarg", page_chosen},
+      {"web", "u_nomat", page_chosen},
+      {"web", "u_argesc", page_chosen},
+      {"web", "p_nodir", page_download},
+      {"web", "p_same", page_download},
+      {"web", "p_sameup", page_download},
+      {"web", "p_sameab", page_download},
+      {"web", "p_samecs", page_download},
+      {"web", "u_same", page_download},
+      {"web", "u_samein", page_download},
+      {"web", "u_nodir", page_no_folders},
+      {"web", "u_dir", page_no_folders},
+      {"web", "u_c1", page_no_folders},
+      {"web", "u_ansish", page_no_folders},
+      {"web", "p_app1", page_no_shell},
+      {"web", "p_app2", page_no_shell},
+      {"web", "p_appoth", page_no_shell},
+      {"web", "u_wild", page_no_wildcards},
+      {"web", "u_prefix", page_no_wildcards},
+      {"web", "u_attrib", page_no_wildcards},
+      {"web", "u_wcase", page_no_wildcards},
+      {"web", "u_alias", page_no_wildcards},
+      {"web", "u_wown", page_no_wildcards},
+      {"web", "u_chain", page_no_wildcards},
+      {"web", "u_wtemp", page_no_wildcards},
+      {"web", "u_noext", page_no_wildcards},
+      {"web", "u_utf8", page_no_wildcards},
+      {"web", "d_nosep", page_no_wildcards},
   };
   std::vector<std::pair<std::string, std::string>> list;
   for (const auto& s : skips)
-    if (target == s.target) list.emplace_back(s.id, s.why);
+    if ((" " + s.targets + " ").find(" " + target + " ") != std::string::npos)
+      list.emplace_back(s.id, s.why);
   return list;
 }
 

@@ -40,8 +40,8 @@ if(ZEF_QEMU_CPU_WITHOUT_SIMD)
     FAIL_REGULAR_EXPRESSION "FAILED")
 endif()
 
-# build/.../emulated runs a program of this build here: the identity check
-# of the machine's own build calls it, and so can anyone.
+# build/.../emulated runs a program of this build here: the conformance rows
+# of the machine's own build run the programs through it, and so can anyone.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/emulated CONTENT
      "#!/bin/sh\n# Runs a program of this build under ${ZEF_QEMU}.\nexec ${ZEF_QEMU_PATH} -L ${CMAKE_FIND_ROOT_PATH} \"$@\"\n")
 file(CHMOD ${CMAKE_BINARY_DIR}/emulated PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
