@@ -1,12 +1,14 @@
-// The Node.js module (build/web/zef.mjs, ZEF_WEB_DIR) against the native
-// programs: every section, file, message and status the same, byte for
-// byte, with the SIMD and the scalar WebAssembly build.
+// The Node.js module (build/web/zef.mjs, ZEF_WEB_DIR) beyond the
+// conformance rows, which run its encode and decode calls on every row the
+// page can mean (tests/conformance/web.cpp): inputs past its stream buffer
+// against the native programs, with the SIMD and the scalar WebAssembly
+// build, and what only the module offers.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
-import { decodeCases, encodeCases, latin1, nativeDecode, nativeEncode } from './cases.mjs';
+import { latin1, nativeDecode, nativeEncode } from './cases.mjs';
 
 const zef = await import(pathToFileURL(join(process.env.ZEF_WEB_DIR, 'zef.mjs')));
 const text = (bytes) => Buffer.from(bytes).toString('latin1');
@@ -17,38 +19,23 @@ test('this engine runs the SIMD build', () => {
 
 for (const [build, options] of [['SIMD', {}], ['scalar', { simd: false }]]) {
   describe(`${build} build`, () => {
-    test('encodes as zefpack does', async () => {
-      for (const c of encodeCases) {
-        const want = nativeEncode(c);
-        const got = await zef.encode(c.bytes, c.name, options);
-        assert.equal(got.status, want.status, c.name);
-        assert.ok(Buffer.from(got.section).equals(want.stdout), c.name);
-      }
-    });
-
-    test('refuses the names zefpack refuses, with its message', async () => {
-      for (const name of ['my file.txt', 'a\tb', '']) {
-        const want = nativeEncode({ name, bytes: Uint8Array.of(1) });
-        const got = await zef.encode(Uint8Array.of(1), name, options);
-        assert.equal(got.status, want.status, JSON.stringify(name));
-        assert.equal(text(got.stderr), text(want.stderr));
-        assert.equal(got.section.length, 0);
-      }
-    });
-
-    test('decodes as zefunpack does, messages and refusals included', async () => {
-      for (const c of decodeCases) {
-        const want = nativeDecode(latin1(c.text));
-        const got = await zef.decode(latin1(c.text), options);
-        assert.equal(got.status, want.status, c.what);
-        assert.equal(text(got.stdout), text(want.stdout), c.what);
-        assert.equal(text(got.stderr), text(want.stderr), c.what);
-        assert.deepEqual(
-          got.files.map((f) => [f.name, text(f.bytes)]),
-          want.files.map((f) => [f.name, text(f.bytes)]),
-          c.what,
-        );
-      }
+    // The conformance rows (conformance_web_*) hold every encode and decode
+    // of the table against what the programs must do; their inputs stay
+    // below the module's 1 MiB stream buffer, which this input passes twice.
+    test('encodes and decodes past the stream buffer as the programs do', async () => {
+      const bytes = Uint8Array.from({ length: 5 << 19 }, (_, i) => (i * 131 + (i >> 11)) & 0xff);
+      const c = { name: 'large.bin', bytes };
+      const want = nativeEncode(c);
+      const encoded = await zef.encode(c.bytes, c.name, options);
+      assert.equal(encoded.status, want.status);
+      assert.ok(Buffer.from(encoded.section).equals(want.stdout));
+      const decoded = await zef.decode(encoded.section, options);
+      const wantFiles = nativeDecode(want.stdout).files;
+      assert.equal(decoded.status, 0);
+      assert.deepEqual(
+        decoded.files.map((f) => [f.name, Buffer.from(f.bytes)]),
+        wantFiles.map((f) => [f.name, Buffer.from(f.bytes)]),
+      );
     });
   });
 }
