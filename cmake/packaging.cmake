@@ -182,11 +182,11 @@ if(ZEF_TESTS AND NOT ZEF_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
     COMMAND bash ${zef_pkg_tests}/man_pages.sh ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
   add_test(NAME install_prefix
     COMMAND bash ${zef_pkg_tests}/install_prefix.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
-  # Installs into the running system: alone, whatever else ctest runs.
+  # The packages are checked unpacked into a scratch root, never installed.
   add_test(NAME deb_package
     COMMAND bash ${zef_pkg_tests}/deb_package.sh ${PROJECT_BINARY_DIR} ${PROJECT_VERSION}
             ${PROJECT_SOURCE_DIR})
-  set_tests_properties(deb_package PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 900)
+  set_tests_properties(deb_package PROPERTIES SKIP_RETURN_CODE 77)
   add_test(NAME deb_lintian
     COMMAND bash ${zef_pkg_tests}/deb_lintian.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
   # The example against the installed library, static from this build and
@@ -199,5 +199,6 @@ if(ZEF_TESTS AND NOT ZEF_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   # Building a package installs the build tree into a staging directory, as
   # install_prefix and the static example do into their prefixes, each
   # writing the build's install manifests: one at a time.
-  set_tests_properties(install_prefix deb_lintian library_example_static PROPERTIES RESOURCE_LOCK zef_install)
+  set_tests_properties(install_prefix deb_package deb_lintian library_example_static
+    PROPERTIES RESOURCE_LOCK zef_install)
 endif()

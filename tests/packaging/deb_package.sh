@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian packages (the programs, and the library for developers),
-# installs them with dpkg -i, runs the installed programs and pages, builds
-# the example on the installed library, removes them with dpkg -r and checks
-# that nothing of them is left. The system must end as it began, also when a
-# check fails midway: the packages are purged on every way out, and a run
-# killed before that is cleaned up by the next one.
+# Builds the Debian packages (the programs, and the library for developers)
+# and checks them without installing them into the running system: their
+# fields (the programs need the C library alone), their files (all under
+# /usr), and, unpacked with dpkg-deb into a scratch root, the programs and
+# pages run from there and the example builds on the library for developers
+# through pkg-config and find_package(zef). Nothing is installed, so the
+# machine ends as it began and other builds never see these files in /usr.
 #   deb_package.sh <build dir> <version> <source dir>
 # Exit status 77: skipped, with the reason printed.
 set -euo pipefail
@@ -12,119 +13,100 @@ build=$1 version=$2 src=$3
 export LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat PAGER=cat
 
 skip() { echo "SKIP: $*"; exit 77; }
-[ "$(id -u)" = 0 ] || skip "installing a package needs root (CI runs as root)"
-command -v dpkg >/dev/null && command -v flock >/dev/null || skip "needs dpkg and flock"
-
-# One run at a time on the whole machine: other build trees may be running
-# their own make check.
-lock=/run/lock/zefpack-deb-test.lock
-[ -d /run/lock ] || lock=/tmp/zefpack-deb-test.lock
-exec 9>"$lock"
-flock -w 600 9 || { echo "FAIL: another run still holds $lock after 10 minutes"; exit 1; }
-
-# dpkg takes the package system's lock, which apt-get running elsewhere on the
-# machine may hold for minutes: wait for it, up to 10 minutes, rather than
-# fail. Any other failure is reported at once, with dpkg's output.
-dpkg_waiting() {
-  local out i
-  for i in $(seq 120); do
-    out=$(dpkg "$@" 2>&1) && return 0
-    grep -q 'locked by another process' <<<"$out" || { printf '%s\n' "$out"; return 1; }
-    [ "$i" != 1 ] || echo "dpkg $1: the package system is locked by another process; waiting"
-    sleep 5
-  done
-  printf '%s\n' "$out"
-  return 1
-}
-
-marker=/var/lib/zefpack-deb-test.installed
-packages=(zefpack libzef-dev)
-status() { dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null || true; }
-installed() { local s; s=$(status "$1"); [ -n "$s" ] && [ "$s" != not-installed ]; }
-purge() {
-  local p
-  for p in "${packages[@]}"; do
-    if installed "$p"; then dpkg_waiting --purge "$p" >/dev/null; fi
-  done
-}
-if [ -e "$marker" ]; then
-  echo "a run before this one stopped with the packages installed: purging them"
-  purge
-  rm -f "$marker"
-fi
-for p in "${packages[@]}"; do
-  ! installed "$p" || skip "a $p package is already installed here ($(status "$p")); it is not touched"
-done
+command -v dpkg-deb >/dev/null && command -v pkg-config >/dev/null || skip "needs dpkg-deb and pkg-config"
 
 work=$(mktemp -d)
-cleanup() {
-  if [ -e "$marker" ]; then purge && rm -f "$marker"; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+trap 'rm -rf "$work"' EXIT
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
 (cd "$build" && cpack --config CPackConfig.cmake -B "$work/pkg" >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
+packages=(zefpack libzef-dev)
 debs=()
 for p in "${packages[@]}"; do
   deb=("$work/pkg/${p}_"*.deb)
   [ -f "${deb[0]}" ] || { echo "FAIL: cpack made no package $p: $(ls "$work/pkg")"; exit 1; }
-  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || bad "$p: package version is $(dpkg-deb -f "$deb" Version)"
-  debs+=("$deb")
+  debs+=("${deb[0]}")
 done
 [ "$(ls "$work/pkg"/*.deb | wc -l)" = ${#packages[@]} ] || bad "cpack made other packages: $(ls "$work/pkg")"
 
-# What the packages hold, and what of it is already on the system: a file
-# that is there would be overwritten and then removed, so the test stops.
+# The fields dpkg and apt go by.
+arch=$(dpkg --print-architecture)
+field() { dpkg-deb -f "$1" "$2"; }
+for deb in "${debs[@]}"; do
+  p=$(field "$deb" Package)
+  [ "$(field "$deb" Version)" = "$version" ] || bad "$p: package version is $(field "$deb" Version)"
+  [ "$(field "$deb" Architecture)" = "$arch" ] || bad "$p: architecture is $(field "$deb" Architecture), not $arch"
+  for f in Maintainer Description Section; do
+    [ -n "$(field "$deb" $f)" ] || bad "$p: no $f field"
+  done
+done
+# The programs need the C library and nothing else: Depends names libc6 (with
+# the version their symbols need) and no other library, the C++ run time
+# least of all; the ELF files agree.
+depends=$(field "${debs[0]}" Depends)
+[[ $depends =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] || bad "zefpack depends on '$depends', not on libc6 alone"
+# The library for developers is a static library: it needs nothing at run time.
+dev_depends=$(field "${debs[1]}" Depends)
+[[ $dev_depends != *libstdc++* ]] || bad "libzef-dev depends on '$dev_depends'"
+
+# What the packages hold: every file below /usr, and those users reach.
 for deb in "${debs[@]}"; do dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|'; done | sort -u >"$work/contents"
-files=() new_dirs=()
-while IFS= read -r p; do
-  case $p in
-    / | "") ;;
-    */) [ -d "$p" ] || new_dirs+=("${p%/}") ;;
-    *)
-      files+=("$p")
-      [ ! -e "$p" ] || skip "$p exists already; installing the package would replace it"
-      ;;
-  esac
-done <"$work/contents"
+outside=$(grep -v '^/usr/' "$work/contents" | grep -vx '/\|/usr/\?' || true)
+[ -z "$outside" ] || bad "files outside /usr: $outside"
 for f in /usr/bin/zefpack /usr/bin/zefunpack /usr/share/man/man1/zefpack.1.gz \
   /usr/share/man/man1/zefunpack.1.gz /usr/share/doc/zefpack/README.md /usr/share/doc/zefpack/copyright \
   /usr/include/zef.h /usr/share/man/man3/zef.3.gz /usr/share/doc/libzef-dev/copyright; do
-  printf '%s\n' "${files[@]}" | grep -qxF "$f" || bad "the packages lack $f"
+  grep -qxF "$f" "$work/contents" || bad "the packages lack $f"
 done
 
-touch "$marker"
-dpkg_waiting -i "${debs[@]}" >"$work/dpkg.log" || { cat "$work/dpkg.log"; echo "FAIL: dpkg -i"; exit 1; }
-for p in "${packages[@]}"; do
-  [ "$(status "$p")" = installed ] || bad "after dpkg -i $p is '$(status "$p")'"
+# Both packages unpacked into a scratch root, where they run as installed.
+root=$work/root
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$root"; done
+for program in zefpack zefunpack; do
+  needed=$(readelf -d "$root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+  [ "$needed" = "libc.so.6 " ] || bad "$program needs the libraries $needed, not libc.so.6 alone"
 done
-
 . "$(dirname "$0")/check_installed.sh"
-check_installed /usr
+check_installed "$root/usr"
 
-# The example, built as a user of the installed library builds it: no path
-# given, pkg-config finds zef.pc where the system keeps it.
-mkdir "$work/example"
-if cc -std=c99 -Wall -Wextra -pedantic -Werror "$src/examples/encode_decode.c" \
-  $(pkg-config --cflags --libs zef) -o "$work/example/encode_decode" >"$work/cc.log" 2>&1; then
-  out=$("$work/example/encode_decode") || bad "the example built on the installed package failed: $out"
+# The example, built as a user of the library builds it, on the unpacked
+# package and on nothing else: pkg-config sees only the package's zef.pc
+# (which finds its prefix from its own place), CMake's find_package must
+# settle on the package's files.
+pc=$(cd "$root" && find usr -path '*/pkgconfig/zef.pc')
+[ -n "$pc" ] || bad "libzef-dev has no zef.pc"
+run_example() {
+  local what=$1 program=$2 out
+  out=$("$program") || { bad "$what: the example failed: $out"; return; }
+  grep -qx $'begin 644 sample.bin\r' <<<"$out" || bad "$what: no header line in: $out"
+  grep -qx '39 bytes carried through [0-9]* characters of text and back' <<<"$out" ||
+    bad "$what: the example said: $out"
+}
+if [ -n "$pc" ]; then
+  pc_dir=$root/$(dirname "$pc")
+  flags=$(PKG_CONFIG_LIBDIR=$pc_dir pkg-config --cflags --libs zef) || bad "pkg-config does not read the package's zef.pc"
+  include=$(PKG_CONFIG_LIBDIR=$pc_dir pkg-config --cflags-only-I zef | sed 's/^ *-I//; s/ *$//')
+  [ "$(realpath -m "$include")" = "$(realpath -m "$root/usr/include")" ] || bad "pkg-config's flags lead elsewhere: $flags"
+  if cc -std=c99 -Wall -Wextra -pedantic -Werror "$src/examples/encode_decode.c" $flags \
+    -o "$work/by_pkg_config" >"$work/cc.log" 2>&1; then
+    run_example pkg-config "$work/by_pkg_config"
+  else
+    cat "$work/cc.log"
+    bad "the example does not build through pkg-config on the package"
+  fi
+fi
+if cmake -S "$src/examples" -B "$work/by_cmake" -DCMAKE_PREFIX_PATH="$root/usr" \
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$work/cmake.log" 2>&1 &&
+  cmake --build "$work/by_cmake" >>"$work/cmake.log" 2>&1; then
+  found=$(sed -n 's/^zef_DIR:PATH=//p' "$work/by_cmake/CMakeCache.txt")
+  [[ $found == "$root/usr/"*/cmake/zef ]] || bad "find_package(zef) found $found, not the package's"
+  run_example find_package "$work/by_cmake/encode_decode"
 else
-  cat "$work/cc.log"
-  bad "the example does not build on the installed package"
+  cat "$work/cmake.log"
+  bad "the example does not build as a CMake project with find_package(zef) on the package"
 fi
 
-dpkg_waiting -r "${packages[@]}" >"$work/dpkg.log" || { cat "$work/dpkg.log"; bad "dpkg -r"; }
-for p in "${packages[@]}"; do
-  ! installed "$p" || bad "after dpkg -r $p is '$(status "$p")'"
-done
-for p in "${files[@]}" "${new_dirs[@]}"; do
-  [ ! -e "$p" ] || bad "$p left behind by dpkg -r"
-done
-[ $fail = 1 ] || rm -f "$marker"
-
-[ $fail = 0 ] && echo "$(cd "$work/pkg" && echo *.deb) installed, ran, and were removed cleanly"
+[ $fail = 0 ] && echo "$(cd "$work/pkg" && echo *.deb) checked and run unpacked, nothing installed"
 exit $fail
