@@ -187,6 +187,11 @@ if(ZEF_TESTS AND NOT ZEF_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
     COMMAND bash ${zef_pkg_tests}/deb_package.sh ${PROJECT_BINARY_DIR} ${PROJECT_VERSION}
             ${PROJECT_SOURCE_DIR})
   set_tests_properties(deb_package PROPERTIES SKIP_RETURN_CODE 77)
+  # scripts/need-packages.sh against a scratch copy of apt's state whose
+  # locks the test holds.
+  add_test(NAME need_packages_lock
+    COMMAND bash ${zef_pkg_tests}/need_packages_lock.sh ${PROJECT_SOURCE_DIR})
+  set_tests_properties(need_packages_lock PROPERTIES SKIP_RETURN_CODE 77)
   add_test(NAME deb_lintian
     COMMAND bash ${zef_pkg_tests}/deb_lintian.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
   # The example against the installed library, static from this build and
