@@ -7,6 +7,10 @@ FUZZ_SECONDS ?= 60
 
 .PHONY: all release release-all debug check demo bench install clean
 
+# Neither this make's sub-makes nor the ones cmake --build runs list every
+# directory they enter.
+MAKEFLAGS += --no-print-directory
+
 all: release
 
 # `make` and `make demo` build only the two programs and their manual pages
@@ -45,10 +49,15 @@ fuzz: fuzz-build
 bench: release-all
 	bench/run build/release
 
+# The build's output goes to a log, shown only when the build fails, so that
+# the demo is what a newcomer sees.
 demo:
-	sh scripts/need-packages.sh build
-	$(MAKE) release
-	sh scripts/demo.sh build/release
+	@sh scripts/need-packages.sh build
+	@mkdir -p build
+	@echo "== building zefpack and zefunpack in build/release (the build's output: build/demo-build.log)"
+	@$(MAKE) release >build/demo-build.log 2>&1 || \
+	  { tail -n 40 build/demo-build.log; echo "== the build failed; its whole output: build/demo-build.log" >&2; exit 1; }
+	@sh scripts/demo.sh build/release
 
 # `make dos` builds the real-mode MS-DOS programs in build/dos with the
 # machine's own g++ (the dos preset); `make check` tests them under DOSBox.

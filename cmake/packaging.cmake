@@ -192,6 +192,10 @@ if(ZEF_TESTS AND NOT ZEF_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME need_packages_lock
     COMMAND bash ${zef_pkg_tests}/need_packages_lock.sh ${PROJECT_SOURCE_DIR})
   set_tests_properties(need_packages_lock PROPERTIES SKIP_RETURN_CODE 77)
+  # `make demo`'s round trip; its last line names the programs and the folder.
+  add_test(NAME demo COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/demo.sh ${PROJECT_BINARY_DIR})
+  set_tests_properties(demo PROPERTIES
+    PASS_REGULAR_EXPRESSION "round trip OK[^\n]*\n== the programs are [^\n]*/zefpack and [^\n]*/zefunpack; these files are in [^\n]*/demo\n$")
   add_test(NAME deb_lintian
     COMMAND bash ${zef_pkg_tests}/deb_lintian.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
   # The example against the installed library, static from this build and

@@ -2,7 +2,9 @@
 # Encodes a small binary sample, shows the section, damages it the way mail
 # does (LF line ends, headers and a signature around it) and decodes it back,
 # checking that the bytes came through.
+#   sh scripts/demo.sh build/release
 set -eu
+shown=${1%/}
 bin=$(cd "$1" && pwd)
 work="$bin/demo"
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
@@ -32,6 +34,7 @@ cd ..
 if cmp sample.bin out/sample.bin; then
   echo "== round trip OK: out/sample.bin is identical to sample.bin ($(wc -c < sample.bin) bytes)"
 else
-  echo "== round trip FAILED" >&2
+  echo "== round trip FAILED (the files are in $shown/demo)" >&2
   exit 1
 fi
+echo "== the programs are $shown/zefpack and $shown/zefunpack; these files are in $shown/demo"
