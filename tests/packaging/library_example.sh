@@ -78,7 +78,12 @@ check_run() {
   grep -qx '39 bytes carried through [0-9]* characters of text and back' <<<"$out" ||
     bad "$what: the example said: $out"
   if [ "$kind" = shared ]; then
-    ldd "$program" | grep -q "libzef.so.1 => $libdir/libzef.so.1" || bad "$what: not run on the installed shared library"
+    # Not "ldd | grep -q": grep may end before ldd has written its last line,
+    # and ldd's SIGPIPE fails the pipeline (pipefail).
+    local libs
+    libs=$(ldd "$program")
+    grep -qF "libzef.so.1 => $libdir/libzef.so.1" <<<"$libs" ||
+      bad "$what: not run on the installed shared library: $libs"
   fi
 }
 
