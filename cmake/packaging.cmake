@@ -182,10 +182,16 @@ if(ZEF_TESTS AND NOT ZEF_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
     COMMAND bash ${zef_pkg_tests}/man_pages.sh ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
   add_test(NAME install_prefix
     COMMAND bash ${zef_pkg_tests}/install_prefix.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
-  # The packages are checked unpacked into a scratch root, never installed.
+  # The Debian packages, built once for the tests that check them: unpacked
+  # into a scratch root, never installed (deb_package), and by lintian.
+  set(zef_test_debs ${PROJECT_BINARY_DIR}/test-debs)
+  add_test(NAME deb_build COMMAND bash ${zef_pkg_tests}/deb_build.sh ${PROJECT_BINARY_DIR} ${zef_test_debs})
+  set_tests_properties(deb_build PROPERTIES FIXTURES_SETUP zef_debs)
   add_test(NAME deb_package
-    COMMAND bash ${zef_pkg_tests}/deb_package.sh ${PROJECT_BINARY_DIR} ${PROJECT_VERSION}
-            ${PROJECT_SOURCE_DIR})
+    COMMAND bash ${zef_pkg_tests}/deb_package.sh ${zef_test_debs} ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR})
+  add_test(NAME deb_lintian
+    COMMAND bash ${zef_pkg_tests}/deb_lintian.sh ${zef_test_debs} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
+  set_tests_properties(deb_package deb_lintian PROPERTIES FIXTURES_REQUIRED zef_debs)
   set_tests_properties(deb_package PROPERTIES SKIP_RETURN_CODE 77)
   # scripts/need-packages.sh against a scratch copy of apt's state whose
   # locks the test holds.
@@ -196,8 +202,6 @@ if(ZEF_TESTS AND NOT ZEF_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME demo COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/demo.sh ${PROJECT_BINARY_DIR})
   set_tests_properties(demo PROPERTIES
     PASS_REGULAR_EXPRESSION "round trip OK[^\n]*\n== the programs are [^\n]*/zefpack and [^\n]*/zefunpack; these files are in [^\n]*/demo\n$")
-  add_test(NAME deb_lintian
-    COMMAND bash ${zef_pkg_tests}/deb_lintian.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
   # The example against the installed library, static from this build and
   # shared from a tree of its own.
   add_test(NAME library_example_static
@@ -208,6 +212,5 @@ if(ZEF_TESTS AND NOT ZEF_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   # Building a package installs the build tree into a staging directory, as
   # install_prefix and the static example do into their prefixes, each
   # writing the build's install manifests: one at a time.
-  set_tests_properties(install_prefix deb_package deb_lintian library_example_static
-    PROPERTIES RESOURCE_LOCK zef_install)
+  set_tests_properties(install_prefix deb_build library_example_static PROPERTIES RESOURCE_LOCK zef_install)
 endif()

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian packages and has lintian check each: not one error or
-# warning. Each package carries the licence as its copyright file, in
-# Debian's machine-readable format and with LICENSE's text, and a change log
-# that Debian's own parser reads, at the version of the build.
-#   deb_lintian.sh <build dir> <source dir> <version>
+# Has lintian check each Debian package that deb_build.sh made: not one
+# error or warning. Each package carries the licence as its copyright file,
+# in Debian's machine-readable format and with LICENSE's text, and a change
+# log that Debian's own parser reads, at the version of the build.
+#   deb_lintian.sh <directory of the packages> <source dir> <version>
 set -euo pipefail
-build=$1 src=$2 version=$3
+debs_dir=$1 src=$2 version=$3
 export LC_ALL=C.UTF-8
 command -v lintian >/dev/null || { echo "FAIL: lintian is not installed (scripts/packages.txt)"; exit 1; }
 work=$(mktemp -d)
@@ -13,9 +13,7 @@ trap 'rm -rf "$work"' EXIT
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
-(cd "$build" && cpack --config CPackConfig.cmake -B "$work/pkg" >"$work/cpack.log" 2>&1) ||
-  { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
-debs=("$work"/pkg/*.deb)
+debs=("$debs_dir"/*.deb)
 [ -f "${debs[0]}" ] || { echo "FAIL: cpack made no .deb"; exit 1; }
 
 # LICENSE's text after its copyright line, as the copyright file must hold it.

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Builds the Debian packages (the programs, and the library for developers)
-# and checks them without installing them into the running system: their
+# Checks the Debian packages (the programs, and the library for developers)
+# that deb_build.sh made, without installing them into the running system: their
 # fields (the programs need the C library alone), their files (all under
 # /usr), and, unpacked with dpkg-deb into a scratch root, the programs and
 # pages run from there and the example builds on the library for developers
 # through pkg-config and find_package(zef). Nothing is installed, so the
 # machine ends as it began and other builds never see these files in /usr.
-#   deb_package.sh <build dir> <version> <source dir>
+#   deb_package.sh <directory of the packages> <version> <source dir>
 # Exit status 77: skipped, with the reason printed.
 set -euo pipefail
-build=$1 version=$2 src=$3
+debs_dir=$1 version=$2 src=$3
 export LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat PAGER=cat
 
 skip() { echo "SKIP: $*"; exit 77; }
@@ -20,16 +20,14 @@ trap 'rm -rf "$work"' EXIT
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
-(cd "$build" && cpack --config CPackConfig.cmake -B "$work/pkg" >"$work/cpack.log" 2>&1) ||
-  { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
 packages=(zefpack libzef-dev)
 debs=()
 for p in "${packages[@]}"; do
-  deb=("$work/pkg/${p}_"*.deb)
-  [ -f "${deb[0]}" ] || { echo "FAIL: cpack made no package $p: $(ls "$work/pkg")"; exit 1; }
+  deb=("$debs_dir/${p}_"*.deb)
+  [ -f "${deb[0]}" ] || { echo "FAIL: cpack made no package $p: $(ls "$debs_dir")"; exit 1; }
   debs+=("${deb[0]}")
 done
-[ "$(ls "$work/pkg"/*.deb | wc -l)" = ${#packages[@]} ] || bad "cpack made other packages: $(ls "$work/pkg")"
+[ "$(ls "$debs_dir"/*.deb | wc -l)" = ${#packages[@]} ] || bad "cpack made other packages: $(ls "$debs_dir")"
 
 # The fields dpkg and apt go by.
 arch=$(dpkg --print-architecture)
@@ -108,5 +106,5 @@ else
   bad "the example does not build as a CMake project with find_package(zef) on the package"
 fi
 
-[ $fail = 0 ] && echo "$(cd "$work/pkg" && echo *.deb) checked and run unpacked, nothing installed"
+[ $fail = 0 ] && echo "$(cd "$debs_dir" && echo *.deb) checked and run unpacked, nothing installed"
 exit $fail
