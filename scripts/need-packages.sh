@@ -64,14 +64,16 @@ admin=$(dirname "$dpkg_status")
 started=$(date +%s)
 said=""
 
-# The process holding a POSIX lock on the file $1, from /proc/locks (apt and
-# dpkg lock with fcntl, which flock(1) cannot see); nothing when it is free.
+# The process holding a lock on the file $1, from /proc/locks: apt and dpkg
+# lock with fcntl, which flock(1) cannot see, but a lock of any kind on these
+# files is taken as the package system being busy. Nothing when it is free;
+# -1 for a lock on an open file rather than by a process.
 lock_holder() {
   [ -e "$1" ] && [ -r /proc/locks ] || return 0
   id=$(stat -c '%Hd %Ld %i' "$1" | { read -r major minor inode && printf '%02x:%02x:%s' "$major" "$minor" "$inode"; })
   # "1: POSIX ADVISORY WRITE <pid> <major>:<minor>:<inode> ..." (a waiter's
-  # line has "->" before POSIX).
-  awk -v id="$id" '$2 == "POSIX" && $6 == id { print $5; exit }' /proc/locks
+  # line has "->" before the kind).
+  awk -v id="$id" '$2 != "->" && $6 == id { print $5; exit }' /proc/locks
 }
 
 # Waits until none of the lock files given is held, saying once (for the whole
@@ -84,13 +86,13 @@ wait_for_locks() {
       [ -z "$pid" ] || { holder=$pid && break; }
     done
     [ -z "$holder" ] && return 0
-    name=$(cat "/proc/$holder/comm" 2>/dev/null || echo "another program")
+    name=$(cat "/proc/$holder/comm" 2>/dev/null) && name="$name (process $holder)" || name="another program"
     if [ -z "$said" ]; then
-      echo "Waiting for $name (process $holder), which holds the package system's lock $lock (up to $wait_limit seconds)" >&2
+      echo "Waiting for $name, which holds the package system's lock $lock (up to $wait_limit seconds)" >&2
       said=yes
     fi
     if [ $(($(date +%s) - started)) -ge "$wait_limit" ]; then
-      echo "Gave up after $wait_limit seconds: $name (process $holder) still holds $lock" >&2
+      echo "Gave up after $wait_limit seconds: $name still holds $lock" >&2
       exit 1
     fi
     sleep 2
