@@ -31,7 +31,12 @@
  *     char name[256];
  *     size_t got;
  *     int r = zef_decode_all(text, len, name, sizeof name, out, out_cap, &got);
- *     if (r == ZEF_COMPLETE) ... name holds the header's name, out its bytes
+ *     if (r == ZEF_COMPLETE && zef_check_name(name, ZEF_RULES_POSIX) == 0)
+ *       ... out holds the bytes of a file that may be created as name
+ *
+ * The name comes from whoever wrote the section: it may be absolute, climb
+ * out with "..", name a device or hold terminal escapes. zef_check_name
+ * judges it before anything is created under it (see "Header names").
  */
 #ifndef ZEF_H
 #define ZEF_H
