@@ -1,4 +1,5 @@
-// What a name on a header line may hold, as both programs see it.
+// What a name on a header line may hold: the encoder's rule (zef_name_ok)
+// and the control bytes that the library's name check refuses too.
 #pragma once
 
 // A control byte (0x01-0x1F, 0x7F; the zero ends the name): it could start a

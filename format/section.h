@@ -7,8 +7,6 @@
 constexpr size_t line_bytes = 45;
 // Every line of a section ends in CR LF, whatever the platform.
 constexpr char section_line_end[] = "\r\n";
-// The mode written on the header line.
-constexpr unsigned header_mode = 0755;
 // What a header line starts with, and the whole trailer line as read.
 constexpr char header_start[] = "begin ";
 constexpr char trailer_line[] = "end\n";
@@ -25,12 +23,6 @@ constexpr char trailer_word[] = "end";
 inline bool is_trailer_line(const char* line, size_t len) {
   return len == sizeof trailer_line - 1 &&
          __builtin_memcmp(line, trailer_line, sizeof trailer_line - 1) == 0;
-}
-
-// True for "end" as the last line of an input, without its line feed.
-inline bool is_trailer_line_cut(const char* line, size_t len) {
-  return len == sizeof trailer_line - 2 &&
-         __builtin_memcmp(line, trailer_line, sizeof trailer_line - 2) == 0;
 }
 
 // The characters of text (which starts at a line start) before its first

@@ -1,5 +1,5 @@
 // The stream layer against a plain model of its rules: read_view and
-// read_skip over pieces of any size, and writing with LF as CR LF,
+// read_skip over pieces of any size, and writing with the console's line ends,
 // write_space and write_room.
 // The input chooses the mode, the caps, the calls and the sizes of the
 // pieces that the backend hands over, then the bytes themselves.
@@ -43,8 +43,8 @@ void check_reading(const std::string& data, unsigned cap) {
 
 // Writes the bytes in pieces, through write_bytes and write_space alike.
 void check_writing(const std::string& data, stream_mode mode, unsigned cap, unsigned ops) {
-  stream* s = create_write("out", mode);
-  check(s != nullptr, "create_write failed");
+  stream* s = create_write_any("out", mode);
+  check(s != nullptr, "create_write_any failed");
   std::string expect;
   size_t at = 0;
   for (unsigned turn = 0; at < data.size(); ++turn) {
@@ -71,16 +71,12 @@ void check_writing(const std::string& data, stream_mode mode, unsigned cap, unsi
     } else {
       write_bytes(s, data.data() + at, n);
       for (size_t k = at; k < at + n; ++k) {
-        if (data[k] == '\n' && mode == stream_text) expect += '\r';
+        if (data[k] == '\n' && mode == stream_console && console_is_text) expect += '\r';
         expect += data[k];
       }
     }
     at += n;
   }
-  put_octal(s, cap * 4099u);
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%o", cap * 4099u);
-  expect += digits;
   check(close_stream(s) == 0, "error on writing");
   const std::string* out = memfs::find_file("out");
   check(out && *out == expect, "written bytes differ");
@@ -97,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p, size_t n) {
   std::string data(reinterpret_cast<const char*>(p + 4 + pieces), n - 4 - pieces);
   check_reading(data, cap);
   if (cap == 0) cap = 1; // a write of nothing would never move on
-  check_writing(data, flags & 2 ? stream_text : flags & 4 ? stream_console : stream_raw, cap, ops);
+  check_writing(data, flags & 2 ? stream_console : stream_raw, cap, ops);
   check(memfs::open_handles() == 0, "a stream left open");
   return 0;
 }

@@ -60,21 +60,18 @@ int error_is_directory();
 // --- Unbuffered files. Handles 0, 1 and 2 are standard input, output and
 // error. Each call returns 0 or the system's error code.
 int sys_open_read(const char* path, int* handle);
-// Creates path, or truncates it only when it is a regular file: anything
-// else at the name (a link, also a dangling one, a FIFO, a device, a socket)
-// gives refuse_not_regular (error_codes.h) and is neither followed, written nor
-// truncated. Never blocks. For names that come from the data.
-int sys_create(const char* path, int* handle);
 // Creates or truncates path as the system opens it: for names the user gave.
 int sys_create_any(const char* path, int* handle);
 // Replacing a file whose name came from the data, so that a failed or
 // interrupted run leaves it as it was: the bytes go to a new temporary file
 // beside it, which takes its place only when complete. One at a time.
-//   sys_create_beside checks path as sys_create does (a link, FIFO, device
-//   or socket there gives refuse_not_regular, a file that may not be written
-//   the system's error) but creates or truncates nothing there; it creates
-//   the temporary file exclusively in path's directory, for the user alone
-//   and out of the way of common wildcard patterns, and returns its handle.
+//   sys_create_beside checks what is at path and creates, truncates or
+//   writes nothing there, and never blocks: a link (also a dangling one), a
+//   FIFO, a device or a socket gives refuse_not_regular (error_codes.h; on
+//   DOS, which tells a device only by opening it, refuse_device), a file
+//   that may not be written the system's error. It creates the temporary
+//   file exclusively in path's directory, for the user alone and out of the
+//   way of common wildcard patterns, and returns its handle.
 //   sys_replace closes the handle, gives the temporary file the permission
 //   bits of the file at path (of a newly created file when there is none)
 //   and puts it in path's place; on failure it removes it and returns the

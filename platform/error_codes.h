@@ -12,7 +12,7 @@
 int error_name_too_long();
 
 // Refusals that are no system error: negative, so that they never collide
-// with a system's error codes; report_error writes their text. sys_create
+// with a system's error codes; report_error writes their text. sys_create_beside
 // (backend.h) returns refuse_not_regular; a backend may return the others
 // for names its system treats specially (refuse_alias: the name is another
 // file's second, short name).

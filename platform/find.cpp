@@ -39,9 +39,7 @@ unsigned serve_next(find_t* rec) {
 unsigned _dos_findfirst(const char* pattern, unsigned attrib, find_t* rec) {
   (void)attrib; // plain files of every kind are what the mask asks for
   rec->matches = name_list{};
-  size_t dir_len = 0, len = 0;
-  for (; pattern[len]; ++len)
-    if (is_dir_separator(pattern[len])) dir_len = len + 1;
+  size_t dir_len = dir_part_len(pattern), len = __builtin_strlen(pattern);
   if (dir_len >= path_max || len - dir_len >= find_name_max) return unsigned(error_name_too_long());
   __builtin_memcpy(rec->path, pattern, len + 1);
   rec->dir_len = dir_len;

@@ -3,6 +3,8 @@
 // sees these and not the backend's calls (backend.h).
 #pragma once
 
+#include <cstddef>
+
 #include "find_record.h"
 
 // Attribute mask for read-only, hidden, system and archive entries as well as
@@ -20,3 +22,12 @@ unsigned _dos_findnext(find_t* rec);
 // True for a character that ends the directory part of a path ("/" on
 // POSIX; "\", "/" and a drive's ":" on DOS); each backend defines it.
 bool is_dir_separator(char c);
+
+// The length of the directory part of path, up to and including its last
+// separator ("sub/", "A:"); 0 when it has none.
+inline size_t dir_part_len(const char* path) {
+  size_t len = 0;
+  for (size_t k = 0; path[k]; ++k)
+    if (is_dir_separator(path[k])) len = k + 1;
+  return len;
+}

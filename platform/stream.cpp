@@ -3,6 +3,7 @@
 #include "stream.h"
 
 #include "backend.h"
+#include "exit_status.h"
 #include "utf8.h"
 #include "zef.h"
 
@@ -34,7 +35,7 @@ stream* claim(int handle, stream_mode mode, bool writing) {
   for (int k = 0; k < stream_slots; ++k) {
     stream* s = &slots[k];
     if (s->in_use) continue;
-    bool text = mode == stream_text || (mode == stream_console && console_is_text);
+    bool text = mode == stream_console && console_is_text;
     *s = stream{handle, true,       writing, text, mode == stream_console, false, false, 0, 0, 0,
                 0,      buffers[k], nullptr, 0};
     return s;
@@ -115,13 +116,6 @@ stream* open_read(const char* path, stream_mode mode) {
   last_err = sys_open_read(path, &handle);
   if (last_err) return nullptr;
   return claim(handle, mode, false);
-}
-
-stream* create_write(const char* path, stream_mode mode) {
-  int handle;
-  last_err = sys_create(path, &handle);
-  if (last_err) return nullptr;
-  return claim(handle, mode, true);
 }
 
 stream* create_beside(const char* path, stream_mode mode) {
@@ -207,16 +201,6 @@ void write_bytes(stream* s, const void* src, size_t n) {
 
 void put_str(stream* s, const char* text) {
   write_bytes(s, text, __builtin_strlen(text));
-}
-
-void put_octal(stream* s, unsigned value) {
-  char digits[12];
-  size_t k = sizeof digits;
-  do {
-    digits[--k] = char('0' + (value & 7));
-    value >>= 3;
-  } while (value);
-  write_bytes(s, digits + k, sizeof digits - k);
 }
 
 int flush_stream(stream* s) {
@@ -343,7 +327,7 @@ void exit_on_write_error(stream* s, const char* name, int status) {
 void exit_checking_stdout(int status) {
   if (int err = flush_stream(std_out(stream_console))) {
     report_error("stdout", err);
-    if (status != 1) status = 4;
+    if (status != status_input_error) status = status_output_error;
   }
   exit_program(status);
 }

@@ -1,7 +1,8 @@
 // Buffered byte streams: the only way program code reaches files, standard
-// input, standard output and standard error. The same interface is built on
-// POSIX calls and on MS-DOS int 21h; the buffering and the text rules live in
-// platform/stream.cpp and are shared by both.
+// input, standard output and standard error. The buffering and the text
+// rules live in platform/stream.cpp, the same for every backend (POSIX,
+// MS-DOS, Windows, the web page's host and the in-memory one of the tests);
+// each backend supplies the calls of backend.h beneath them.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +18,9 @@ struct stream;
 enum stream_mode : unsigned char {
   // Bytes pass unchanged.
   stream_raw,
-  // A written line feed becomes CR LF; reading is raw.
-  stream_text,
-  // Messages for a person: the platform's own line ends (raw on POSIX,
-  // text on DOS), flushed at the end of every write that holds a line feed.
+  // Messages for a person: the platform's own line ends (LF on POSIX, a
+  // written line feed as CR LF on DOS and Windows), flushed at the end of
+  // every write that holds a line feed. Reading is raw.
   stream_console,
 };
 
@@ -31,17 +31,14 @@ stream* std_err();
 
 // Opening fails with a null result; last_error() then holds the reason.
 stream* open_read(const char* path, stream_mode mode);
-// A file whose name came from outside (a header line): created, or truncated
-// only when a regular file is there; a link, FIFO, device or socket at the
-// name is refused with refuse_not_regular and left untouched, and where the
-// system can tell only after the create that the name opened a device (DOS),
-// the handle is closed unwritten and the call fails with refuse_device.
-stream* create_write(const char* path, stream_mode mode);
-// A file whose name came from outside, written beside its name: the checks
-// of create_write, then a new temporary file in the same directory, which
-// close_stream puts in place of the name when every write succeeded. Until
-// then the file at the name stays as it was; after an error close_stream
-// removes the temporary file and returns the error.
+// A file whose name came from outside (a header line), written beside its
+// name: a link, FIFO, device or socket at the name is refused with
+// refuse_not_regular and left untouched (where the system tells a device
+// only by opening it, as DOS does, it is closed unwritten and refused with
+// refuse_device); otherwise a new temporary file in the same directory,
+// which close_stream puts in place of the name when every write succeeded.
+// Until then the file at the name stays as it was; after an error
+// close_stream removes the temporary file and returns the error.
 stream* create_beside(const char* path, stream_mode mode);
 // Closes a stream of create_beside without putting its file in place.
 void discard_stream(stream* s);
@@ -68,7 +65,6 @@ int read_error(stream* s);
 // flush_stream.
 void write_bytes(stream* s, const void* src, size_t n);
 void put_str(stream* s, const char* text);
-void put_octal(stream* s, unsigned value);
 int flush_stream(stream* s);
 
 // Direct access to the output buffer for whole lines: write_space returns

@@ -36,9 +36,7 @@ inline void temp_name(char* out, unsigned long long* state) {
 // Writes into out (cap bytes) the directory part of target, up to its last
 // separator, and a temporary name in it. False when the result does not fit.
 inline bool temp_path_beside(const char* target, char* out, size_t cap, unsigned long long* state) {
-  size_t dir = 0;
-  for (size_t k = 0; target[k]; ++k)
-    if (is_dir_separator(target[k])) dir = k + 1;
+  size_t dir = dir_part_len(target);
   if (dir + temp_name_size > cap) return false;
   for (size_t at = 0; at < dir; ++at)
     out[at] = target[at];

@@ -27,15 +27,6 @@ void put_help(stream* s, const char* prog) {
              "Wild card are SUPPORTED\n");
 }
 
-// Length of the directory part of a path, up to and including its last
-// separator; 0 when it has none.
-size_t dir_prefix_len(const char* arg) {
-  size_t ii = 0;
-  for (size_t k = 0; arg[k]; ++k)
-    if (is_dir_separator(arg[k])) ii = k + 1;
-  return ii;
-}
-
 // file_name = the first ii characters of arg, then name. False when the
 // result does not fit.
 bool build_file_name(char* file_name, const char* arg, size_t ii, const char* name) {
@@ -104,7 +95,7 @@ int main(int argc, char** argv) {
         ++cur_arg;
         continue;
       }
-      ii = dir_prefix_len(arg);
+      ii = dir_part_len(arg);
     }
     if (!build_file_name(file_name, arg, ii, ffblk.name)) {
       report_error(arg, error_name_too_long());

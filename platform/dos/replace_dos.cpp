@@ -111,22 +111,10 @@ int delete_file(const char* path) {
 
 } // namespace
 
-// DOS opens a device for any name whose last part, before its extension, is
-// a device's, in any directory; drivers add devices of their own. The handle
-// says which it got, before a byte is written.
-int sys_create(const char* path, int* handle) {
-  if (int err = check_target(path)) return err;
-  if (int err = open_with(0x3C00, path, handle)) return err;
-  if (!is_device(*handle)) return 0;
-  sys_close(*handle);
-  return refuse_device;
-}
-
 int sys_create_beside(const char* path, int* handle) {
   if (int err = check_target(path)) return err;
-  size_t at = 0;
-  for (size_t k = 0; path[k]; ++k)
-    if (is_dir_separator(temp_path[k] = path[k])) at = k + 1;
+  size_t at = dir_part_len(path);
+  __builtin_memcpy(temp_path, path, at);
   __builtin_memcpy(temp_path + at, "ZEFUNPAC.$$0", sizeof "ZEFUNPAC.$$0");
   // Create new (int 21h 5Bh) fails where the name is taken, by a file a
   // stopped run left or by a directory: the next digit is tried.

@@ -107,15 +107,11 @@ int sys_open_read(const char* path, int* handle) {
   return 0;
 }
 
-int sys_create(const char* path, int* handle) {
+int sys_create_any(const char* path, int* handle) {
   if (!*path) return ENOENT;
   files[path].clear();
   *handle = new_handle(path);
   return 0;
-}
-
-int sys_create_any(const char* path, int* handle) {
-  return sys_create(path, handle);
 }
 
 // The temporary file is the name with "~" before it, beside it.

@@ -150,9 +150,7 @@ bool copy_into(char* out, const char* text, size_t cap) {
 // component. Everything after works relative to that handle, wherever the
 // directory is moved meanwhile.
 int open_target_dir() {
-  size_t dir_len = 0;
-  for (size_t k = 0; target[k]; ++k)
-    if (is_dir_separator(target[k])) dir_len = k + 1;
+  size_t dir_len = dir_part_len(target);
   last_name = target + dir_len;
   // The directory part with its separator ("sub/", "/"), cut off in place.
   char kept = target[dir_len];
@@ -190,7 +188,7 @@ bool sticky_forbids(const struct stat& file) {
 }
 
 // The file at the name is looked at, never opened: a link, FIFO, device or
-// socket is refused as by sys_create, and a file that could not be written
+// socket is refused, and a file that could not be written
 // in place (read-only, a running program, a read-only file system) is
 // refused with the system's reason, as it was. Notes what the new file is
 // to get.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "backend.h"
+#include "exit_status.h"
 #include "zef.h"
 
 // Files past 2 GiB on 32-bit processors too (backend.cmake asks for 64-bit
@@ -24,14 +25,14 @@ namespace {
 // reading only, so that writing them still fails with "Bad file descriptor"
 // as the closed descriptor would: a section written to a closed standard
 // output is not lost in silence. When not even that can be opened, nothing
-// is safe to write anywhere: status 1.
+// is safe to write anywhere: the run stops as when an input cannot be read.
 [[gnu::constructor, gnu::used]] void open_missing_standard_handles() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     int got = open("/dev/null", fd == 0 ? O_RDWR : O_RDONLY);
-    if (got < 0) _exit(1);
+    if (got < 0) _exit(status_input_error);
     if (got != fd) { // cannot happen while fd is the lowest free descriptor
-      if (dup2(got, fd) < 0) _exit(1);
+      if (dup2(got, fd) < 0) _exit(status_input_error);
       close(got);
     }
   }
@@ -68,43 +69,6 @@ int sys_open_read(const char* path, int* handle) {
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
     return EISDIR;
-  }
-  *handle = fd;
-  return 0;
-}
-
-namespace {
-
-// True when something other than a regular file or a directory is at path
-// itself (a link is not followed). A directory keeps the system's own text.
-bool other_than_file_at(const char* path) {
-  struct stat st;
-  return lstat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-
-} // namespace
-
-int sys_create(const char* path, int* handle) {
-  // Looked at first, so that a device or FIFO is not even opened.
-  if (other_than_file_at(path)) return refuse_not_regular;
-  // Whatever appears at the name after that look: O_NOFOLLOW fails on a
-  // link, O_NONBLOCK keeps a FIFO from blocking the open, and fstat tells
-  // what was opened before anything is truncated or written.
-  int fd;
-  do {
-    fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    int err = errno;
-    return other_than_file_at(path) ? refuse_not_regular : err;
-  }
-  struct stat st;
-  int err = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? refuse_not_regular : 0;
-  if (!err && ftruncate(fd, 0) != 0) err = errno;
-  if (!err && fcntl(fd, F_SETFL, 0) != 0) err = errno;
-  if (err) {
-    close(fd);
-    return err;
   }
   *handle = fd;
   return 0;

@@ -43,20 +43,16 @@ int sys_open_read(const char* path, int* handle) {
   return result(host_open_read(path), handle);
 }
 
-int sys_create(const char* path, int* handle) {
+int sys_create_any(const char* path, int* handle) {
   if (int err = check_new_name(path)) return err;
   return result(host_create(path), handle);
-}
-
-int sys_create_any(const char* path, int* handle) {
-  return sys_create(path, handle);
 }
 
 // Every file the host creates is a new one in a set of the run's own: no
 // file of the user's is there to be replaced, so the file is written under
 // its name at once and nothing is renamed.
 int sys_create_beside(const char* path, int* handle) {
-  return sys_create(path, handle);
+  return sys_create_any(path, handle);
 }
 
 int sys_replace(int handle) {
@@ -141,9 +137,7 @@ unsigned _dos_findfirst(const char* pattern, unsigned, find_t* rec) {
   int r = host_open_read(pattern);
   if (r < 0) return unsigned(-r);
   host_close(r);
-  size_t len = __builtin_strlen(pattern), dir_len = 0;
-  for (size_t k = 0; k < len; ++k)
-    if (pattern[k] == '/') dir_len = k + 1;
+  size_t len = __builtin_strlen(pattern), dir_len = dir_part_len(pattern);
   if (len >= sizeof rec->path || len - dir_len >= find_name_max) return err_too_long;
   __builtin_memcpy(rec->path, pattern, len + 1);
   rec->dir_len = dir_len;

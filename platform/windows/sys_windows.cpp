@@ -117,31 +117,6 @@ int refuse_read_only(HANDLE h) {
   return info.dwFileAttributes & FILE_ATTRIBUTE_READONLY ? ERROR_ACCESS_DENIED : 0;
 }
 
-// The name is opened as it is, a link or junction included, so that what
-// it is can be seen before anything is written; only a regular file is
-// truncated.
-int sys_create(const char* path, int* handle) {
-  if (int err = to_wide_path(path, path_w)) return err;
-  if (names_another_file(path, path_w)) return refuse_alias;
-  HANDLE h = CreateFileW(path_w, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return int(GetLastError());
-  BY_HANDLE_FILE_INFORMATION info;
-  constexpr DWORD not_plain = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
-  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
-      (info.dwFileAttributes & not_plain)) {
-    CloseHandle(h);
-    return refuse_not_regular;
-  }
-  int err = refuse_read_only(h);
-  if (err || !SetEndOfFile(h)) {
-    if (!err) err = int(GetLastError());
-    CloseHandle(h);
-    return err;
-  }
-  return keep(h, handle);
-}
-
 // A zefdoc is the user's own choice: a link there is followed, and a device
 // (PRN, CON) is written to. A read-only file stays as it is: the file is
 // opened first and truncated only once its attribute was read.

@@ -270,14 +270,14 @@ int main(int argc, char** argv) {
   char path[name_max + 8];
   if (timed) {
     record_path(path, argv[1], ".TM");
-    stream* tm = create_write_any(path, stream_text);
+    stream* tm = create_write_any(path, stream_console);
     if (!tm) return 3;
     put_unsigned(tm, ticks);
     put_str(tm, "\n");
     if (close_stream(tm)) return 3;
   }
   record_path(path, argv[1], ".ST");
-  stream* st = create_write_any(path, stream_text);
+  stream* st = create_write_any(path, stream_console);
   if (!st) return 3;
   if (err) {
     put_str(st, "exec error ");

@@ -1,4 +1,5 @@
-// The exit statuses of both programs, each with what it tells a script.
+// The exit statuses of both programs, each with what it tells a script: the
+// one place they are written, for the programs and the stream layer alike.
 #pragma once
 
 // Done: every section written or every input processed, or help shown.
