@@ -2,14 +2,16 @@
 //
 //   node web/assemble.mjs SCALAR.wasm SIMD.wasm OUTDIR
 //
-// OUTDIR gets zef.mjs (both builds inlined as base64), index.html (one file:
-// its style, the module and the page's script inline, under a
-// Content-Security-Policy that admits exactly those and nothing from
+// OUTDIR gets zef.mjs (both builds inlined, gzip-compressed, as base64) and its declarations
+// zef.d.ts, index.html (one file: its style, the module, the worker's code
+// and the page's script inline, under a Content-Security-Policy that admits
+// exactly those, the worker the page starts from them and nothing from
 // anywhere), both .wasm files and package.json. It fails when the page
 // reaches 100 KiB.
 import { createHash } from 'node:crypto';
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
+import { gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 const pageMax = 100 * 1024;
@@ -20,7 +22,7 @@ if (!out) {
 }
 const here = dirname(fileURLToPath(import.meta.url));
 const source = (name) => readFileSync(join(here, name), 'utf8');
-const base64 = (path) => readFileSync(path).toString('base64');
+const base64 = (path) => gzipSync(readFileSync(path), { level: 9 }).toString('base64');
 const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 
 const module = source('zef.mjs')
@@ -34,12 +36,20 @@ const compact = (code) =>
     .map((line) => line.trim())
     .filter((line) => line && !line.startsWith('//'))
     .join('\n');
-const script = compact(`${module}\n${source('page.js')}`);
+// The worker runs the script up to the page's part (web/worker.js), where
+// the names it imports from zef.mjs are already defined.
+const worker = source('worker.js').replace(/^import .* from '\.\/zef\.mjs';$/m, '');
+if (worker.includes("from './zef.mjs'")) {
+  console.error('worker.js: its import of zef.mjs is not on a line of its own');
+  process.exit(1);
+}
+const script = compact(`${module}\n${worker}\n'zef page part';\n${source('page.js')}`);
 const style = source('page.css');
 const csp = [
   "default-src 'none'",
   `script-src ${hash(script)} 'wasm-unsafe-eval'`,
   `style-src ${hash(style)}`,
+  'worker-src blob:',
   "base-uri 'none'",
   "form-action 'none'",
 ].join('; ');
@@ -58,5 +68,6 @@ writeFileSync(join(out, 'index.html'), page);
 writeFileSync(join(out, 'zef.mjs'), module);
 copyFileSync(scalarPath, join(out, 'zef.wasm'));
 copyFileSync(simdPath, join(out, 'zef-simd.wasm'));
+copyFileSync(join(here, 'zef.d.ts'), join(out, 'zef.d.ts'));
 copyFileSync(join(here, 'package.json'), join(out, 'package.json'));
 console.log(`${join(out, 'index.html')}: ${size} bytes`);

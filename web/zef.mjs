@@ -6,8 +6,9 @@
 //   const { section } = await encode(bytes, 'photo.jpg');
 //   const { files, messages } = await decode(text);
 //
-// The modules are inlined below when the page is built (web/assemble.mjs):
-// the page opens from disk too, where nothing may be fetched.
+// The modules are inlined below, gzip-compressed, when the page is built
+// (web/assemble.mjs): the page opens from disk too, where nothing may be
+// fetched.
 const wasmSimd = '@WASM_SIMD@';
 const wasmScalar = '@WASM_SCALAR@';
 
@@ -29,10 +30,23 @@ function fromBase64(text) {
 const compiled = new Map();
 let simdUsable;
 
-// True when the SIMD build is what runs here: the engine validates it.
+// A module of one function that uses WebAssembly SIMD (i8x16.splat and
+// i8x16.popcnt): the engine validates it where it can run the SIMD build.
+const simdProbe = Uint8Array.of(
+  0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15,
+  253, 98, 11,
+);
+
+// True when the SIMD build is what runs here.
 export function simdAvailable() {
-  simdUsable ??= WebAssembly.validate(fromBase64(wasmSimd));
+  simdUsable ??= WebAssembly.validate(simdProbe);
   return simdUsable;
+}
+
+// The builds are inlined gzip-compressed, which keeps the page small.
+async function unpacked(base64) {
+  const packed = new Blob([fromBase64(base64)]).stream().pipeThrough(new DecompressionStream('gzip'));
+  return new Response(packed).arrayBuffer();
 }
 
 // The SIMD build where the engine has WebAssembly SIMD, else the scalar one;
@@ -41,7 +55,8 @@ export function simdAvailable() {
 function programModule(simd) {
   const useSimd = simd !== false && simdAvailable();
   if (!compiled.has(useSimd)) {
-    compiled.set(useSimd, WebAssembly.compile(fromBase64(useSimd ? wasmSimd : wasmScalar)));
+    const base64 = useSimd ? wasmSimd : wasmScalar;
+    compiled.set(useSimd, unpacked(base64).then((bytes) => WebAssembly.compile(bytes)));
   }
   return compiled.get(useSimd);
 }
@@ -54,7 +69,8 @@ class ProgramExit {
 
 // Collects written bytes in one buffer that doubles when full: a fresh
 // array for every write would cost more than the program's own work. With
-// a pass function, the bytes go there instead and are not kept.
+// a pass function, the bytes go there instead, each piece a copy of its
+// own that the receiver may keep, and are not kept here.
 class Sink {
   constructor(name, expected = 0, pass = null) {
     this.name = name;
@@ -64,7 +80,7 @@ class Sink {
   }
   add(bytes) {
     if (this.pass) {
-      this.pass(bytes);
+      this.pass(bytes.slice());
       return;
     }
     if (this.size + bytes.length > this.buffer.length) {
@@ -89,7 +105,8 @@ const utf8 = new TextDecoder();
 // data), and the files the program created, in order. expected: the size
 // the data output will likely have. options.onData(bytes), if given, takes
 // the data output (the section, the decoded file) piece by piece instead,
-// each piece valid during the call only; it is then not kept.
+// each piece an array of its own that the receiver may keep; it is then not
+// kept here.
 async function run(program, args, input, options = {}, expected = 0) {
   const module = await programModule(options.simd);
   let memory;
@@ -104,8 +121,14 @@ async function run(program, args, input, options = {}, expected = 0) {
     return view.slice(0, view.indexOf(0));
   };
   const host = {
-    open_read: () => -NO_SUCH_FILE, // the programs read standard input only
+    // zefpack reads its input as the file "stdin" and writes its section to
+    // "stdout" (see encode); zefunpack reads standard input only.
+    open_read: (ptr) => (dataOnStdout && utf8.decode(cString(ptr)) === 'stdin' ? 0 : -NO_SUCH_FILE),
     create(ptr) {
+      if (dataOnStdout) {
+        handles.push(stdout);
+        return handles.length - 1;
+      }
       const nameBytes = cString(ptr);
       const file = new Sink(utf8.decode(nameBytes), expected, onData);
       file.nameBytes = nameBytes;
@@ -180,22 +203,29 @@ function asBytes(data) {
 }
 
 // Encodes bytes as one section whose header names `name`, as
-// `zefpack name < file` does. status 0 and section (CR LF line ends), or a
-// status and messages saying why not (a name with blanks or control
-// characters is refused).
+// `zefpack stdin name stdout` does. status 0 and section (CR LF line ends),
+// or a status and messages saying why not (a name with blanks or control
+// characters is refused). The name is always the program's second argument,
+// where it is never read as a switch: a file called "--help" is encoded
+// under that name like any other.
 export async function encode(data, name, options) {
   if (typeof name !== 'string') throw new TypeError('the name must be a string');
   const bytes = asBytes(data);
   const lines = Math.ceil(bytes.length / 45);
-  const r = await run(ZEFPACK, [name], bytes, options, lines * 63 + name.length * 3 + 32);
+  const expected = lines * 63 + name.length * 3 + 32;
+  const r = await run(ZEFPACK, ['stdin', name, 'stdout'], bytes, options, expected);
   return { status: r.status, section: r.stdout, stderr: r.stderr, messages: r.messages };
 }
 
 // Decodes the first section of bytes or text, as `zefunpack < file` does.
 // files: the file it made ({ name, nameBytes, bytes }), none when there was
 // no section or its name was refused; messages: what the program said, in
-// order ({ stream: 'stdout' | 'stderr', text }); status: its exit status
-// (4 when the file was not made).
+// order ({ stream: 'stdout' | 'stderr', text }); status: zefunpack's exit
+// status. 0 when the file was made, even if the messages say that it was cut
+// short ("Short file") or that its end line is missing, and also when the
+// text held no section at all ("No begin line": files is empty); 4 when a
+// section was there but its file was not made (its name refused or too
+// long).
 export function decode(data, options) {
   const bytes = asBytes(data);
   return run(ZEFUNPACK, [], bytes, options, bytes.length);
@@ -208,3 +238,381 @@ export async function shownName(nameBytes, options) {
   const r = await run(SHOW_NAME, [asBytes(nameBytes)], new Uint8Array(0), options);
   return utf8.decode(r.stderr);
 }
+
+// ---- Streams: the codec fed a piece at a time (platform/web/sessions.cpp),
+// with the programs' own checks and messages, on an instance of its own.
+
+const HEADER_MODE = 0o755; // what zefpack writes
+// The longest name a stream takes, in bytes of UTF-8: the room for it in
+// the module (web_pack_name_size), its terminating zero kept.
+const NAME_MAX = 4 * 4096 - 1;
+const EVENT_NEED_INPUT = 0;
+const EVENT_HEADER = 1;
+const EVENT_SECTION_END = 2;
+
+// Why a name cannot stand on a header line, or null when it can: the rule
+// the encoder applies, said without the programs' command-line terms.
+export function nameProblem(name) {
+  if (typeof name !== 'string') return 'the name must be a string';
+  if (name === '') return 'the name may not be empty';
+  for (let i = 0; i < name.length; i++) {
+    const c = name.charCodeAt(i);
+    if (c === 0x20) return 'the name may not hold blanks';
+    if (c < 0x20 || c === 0x7f) return 'the name may not hold control characters';
+  }
+  return null;
+}
+
+// One instance and its input area. Data written by the code goes to
+// onData as arrays of their own (copies), messages to onMessage.
+class Session {
+  static async open(options = {}) {
+    const module = await programModule(options.simd);
+    const session = new Session();
+    const instance = await WebAssembly.instantiate(module, { zef: session.host() });
+    session.exports = instance.exports;
+    session.memory = instance.exports.memory;
+    return session;
+  }
+
+  constructor() {
+    this.dataOnStdout = false;
+    this.onData = () => {};
+    this.onMessage = () => {};
+    this.onCreate = () => {};
+  }
+
+  host() {
+    return {
+      open_read: () => -NO_SUCH_FILE,
+      create: (ptr) => {
+        this.onCreate(this.cString(ptr));
+        return 3;
+      },
+      close: () => 0,
+      read: () => -BAD_HANDLE,
+      write: (h, src, n) => {
+        const view = new Uint8Array(this.memory.buffer, src, n);
+        if (h === 2 || (h === 1 && !this.dataOnStdout)) {
+          this.onMessage({ stream: h === 2 ? 'stderr' : 'stdout', text: utf8.decode(view) });
+        } else {
+          this.onData(view.slice());
+        }
+        return n;
+      },
+      exit: (status) => {
+        throw new ProgramExit(status);
+      },
+    };
+  }
+
+  cString(ptr) {
+    const view = new Uint8Array(this.memory.buffer, ptr);
+    return view.slice(0, view.indexOf(0));
+  }
+
+  // Copies bytes into the input area a piece at a time and calls feed(n)
+  // for each.
+  each(bytes, feed) {
+    const area = this.exports.web_input();
+    const size = this.exports.web_input_size();
+    for (let at = 0; at < bytes.length; at += size) {
+      const piece = bytes.subarray(at, at + size);
+      new Uint8Array(this.memory.buffer, area, piece.length).set(piece);
+      feed(piece.length);
+    }
+  }
+}
+
+// Encodes with the codec the bytes written to it: section text out.
+class Packer {
+  static async open(name, mode, options) {
+    const nameBytes = new TextEncoder().encode(name);
+    const session = await Session.open(options);
+    const area = session.exports.web_pack_name();
+    if (nameBytes.length > NAME_MAX) {
+      throw new RangeError('the name is too long');
+    }
+    const view = new Uint8Array(session.memory.buffer, area, nameBytes.length + 1);
+    view.set(nameBytes);
+    view[nameBytes.length] = 0;
+    session.dataOnStdout = true;
+    return new Packer(session, mode);
+  }
+
+  constructor(session, mode) {
+    this.session = session;
+    this.mode = mode;
+    this.started = false;
+  }
+
+  // The header goes out with the first data, or at the end, so that
+  // every piece goes to the receiver the call names.
+  begin(onData) {
+    if (this.started) return;
+    this.started = true;
+    this.session.onData = onData;
+    const r = this.session.exports.web_pack_begin(this.mode);
+    if (r !== 0) throw new RangeError(r === 1 ? 'the name may not stand on a header line' : 'the name is too long');
+  }
+
+  write(bytes, onData) {
+    this.begin(onData);
+    this.session.onData = onData;
+    this.session.each(bytes, (n) => this.session.exports.web_pack_feed(n));
+  }
+
+  end(onData) {
+    this.begin(onData);
+    this.session.onData = onData;
+    this.session.exports.web_pack_end();
+  }
+}
+
+// Decodes the text written to it: the first section as zefunpack does, or
+// every section. Calls the handlers of the object given:
+//   header({ name, nameBytes, mode, made })  a header line was found;
+//                                             made: its file is written
+//   data(bytes)                              bytes of that file
+//   sectionEnd({ made, status, messages })   the section is over
+// and collects the messages not tied to a section in `messages`.
+class Unpacker {
+  static async open(every, handlers, options) {
+    const session = await Session.open(options);
+    return new Unpacker(session, every, handlers);
+  }
+
+  constructor(session, every, handlers) {
+    this.session = session;
+    this.handlers = handlers;
+    this.pending = [];
+    this.messages = [];
+    this.failed = false;
+    this.count = 0;
+    this.done = false;
+    this.held = ''; // a string chunk's last high surrogate, which the next completes
+    session.onMessage = (m) => this.pending.push(m);
+    session.onData = (bytes) => handlers.data(bytes);
+    session.exports.web_unpack_begin(every ? 1 : 0);
+  }
+
+  // Text as bytes: strings in UTF-8, a surrogate pair split between two
+  // chunks kept whole.
+  bytesOf(chunk) {
+    if (typeof chunk !== 'string') return asBytes(chunk);
+    let text = this.held + chunk;
+    this.held = '';
+    const last = text.charCodeAt(text.length - 1);
+    if (last >= 0xd800 && last <= 0xdbff) {
+      this.held = text.slice(-1);
+      text = text.slice(0, -1);
+    }
+    return new TextEncoder().encode(text);
+  }
+
+  write(chunk) {
+    const bytes = this.bytesOf(chunk);
+    if (this.done) return;
+    this.session.each(bytes, (n) => this.events(this.session.exports.web_unpack_feed(n)));
+  }
+
+  end() {
+    if (this.held) {
+      const tail = new TextEncoder().encode(this.held);
+      this.held = '';
+      this.write(tail);
+    }
+    if (!this.done) this.events(this.session.exports.web_unpack_end());
+    this.messages.push(...this.pending);
+    this.pending = [];
+    this.done = true;
+    return { status: this.failed ? 4 : 0, messages: this.messages, count: this.count };
+  }
+
+  events(event) {
+    const x = this.session.exports;
+    for (; event !== EVENT_NEED_INPUT; event = x.web_unpack_next()) {
+      if (event === EVENT_HEADER) {
+        this.count++;
+        const nameBytes = this.session.cString(x.web_unpack_name());
+        this.handlers.header({
+          name: utf8.decode(nameBytes),
+          nameBytes,
+          mode: Number(x.web_unpack_mode()) >>> 0,
+          made: x.web_unpack_made() === 1,
+        });
+      } else if (event === EVENT_SECTION_END) {
+        if (x.web_unpack_sections() > this.count) this.count++; // a name too long: no header event
+        const made = x.web_unpack_made() === 1;
+        if (!made) this.failed = true;
+        const messages = this.pending;
+        this.pending = [];
+        this.handlers.sectionEnd({ made, status: made ? 0 : 4, messages });
+      } else {
+        this.done = true;
+        return;
+      }
+    }
+  }
+}
+
+function checkedMode(mode) {
+  if (!Number.isInteger(mode) || mode < 0 || mode > 0o7777) {
+    throw new RangeError('the mode must be a whole number from 0 to 0o7777');
+  }
+  return mode;
+}
+
+// A TransformStream of bytes (Uint8Array, ArrayBuffer or a view) to the
+// text of one section under `name`, exactly what zefpack writes (CR LF
+// line ends), in pieces the reader may keep. mode: the header's mode,
+// 0o755 (zefpack's) unless given. A name that cannot stand on a header
+// line (empty, blanks, control characters) throws at once.
+//
+//   await file.stream().pipeThrough(encodeStream('photo.jpg')).pipeTo(out);
+export function encodeStream(name, options = {}) {
+  const problem = nameProblem(name);
+  if (problem) throw new RangeError(problem);
+  if (new TextEncoder().encode(name).length > NAME_MAX) throw new RangeError('the name is too long');
+  const mode = checkedMode(options.mode ?? HEADER_MODE);
+  let packer;
+  return new TransformStream({
+    async start() {
+      packer = await Packer.open(name, mode, options);
+    },
+    transform(chunk, controller) {
+      packer.write(asBytes(chunk), (piece) => controller.enqueue(piece));
+    },
+    flush(controller) {
+      packer.end((piece) => controller.enqueue(piece));
+    },
+  });
+}
+
+// Marks a promise as handled, so that one nobody waits for does not end a
+// Node.js process when it is rejected.
+function quiet(promise) {
+  promise.catch(() => {});
+  return promise;
+}
+
+// A TransformStream of text (Uint8Array chunks or strings) to the bytes of
+// the file its first section carries, as zefunpack decodes it, in pieces
+// the reader may keep. Two promises come with it:
+//   header  { name, nameBytes, mode } once the header line is found and its
+//           name is accepted; null when no file is made (no section, or
+//           its name refused: see result)
+//   result  { status, messages } once the text has ended: zefunpack's exit
+//           status (0: the file was made, or the text held no section;
+//           4: its name was refused) and what it said ({ stream, text }).
+// Both reject when the stream is aborted or fails.
+//
+//   const d = decodeStream();
+//   await text.pipeThrough(d).pipeTo(out);
+//   const { status, messages } = await d.result;
+export function decodeStream(options = {}) {
+  let unpacker;
+  let target = null;
+  let header;
+  let result;
+  const promises = {
+    header: quiet(new Promise((ok, fail) => (header = { ok, fail }))),
+    result: quiet(new Promise((ok, fail) => (result = { ok, fail }))),
+  };
+  const fail = (reason) => {
+    header.fail(reason);
+    result.fail(reason);
+  };
+  const stream = new TransformStream({
+    async start() {
+      unpacker = await Unpacker.open(
+        false,
+        {
+          header: (h) => h.made && header.ok({ name: h.name, nameBytes: h.nameBytes, mode: h.mode }),
+          data: (bytes) => target?.enqueue(bytes),
+          sectionEnd: () => {},
+        },
+        options,
+      );
+    },
+    transform(chunk, controller) {
+      target = controller;
+      try {
+        unpacker.write(chunk);
+      } catch (e) {
+        fail(e);
+        throw e;
+      }
+    },
+    flush(controller) {
+      target = controller;
+      const r = unpacker.end();
+      header.ok(null);
+      result.ok({ status: r.status, messages: r.messages });
+    },
+    cancel(reason) {
+      fail(reason);
+    },
+  });
+  return Object.assign(stream, promises);
+}
+
+// Every section of a text, one after the other, each decoded as zefunpack
+// decodes a first section: { sections, status, messages, count }, where
+// each section is { name, nameBytes, mode, bytes, status, messages } (bytes
+// null when its file is not made: its name refused, status 4, messages say
+// why), status is 4 when any section's file was not made and 0 otherwise,
+// and messages are those of no section ("No begin line" when there is
+// none).
+export async function decodeSections(data, options = {}) {
+  const sections = [];
+  let current;
+  let pieces = [];
+  const unpacker = await Unpacker.open(
+    true,
+    {
+      header: (h) => {
+        current = { name: h.name, nameBytes: h.nameBytes, mode: h.mode };
+        pieces = [];
+      },
+      data: (bytes) => pieces.push(bytes),
+      sectionEnd: (end) => {
+        current ??= { name: '', nameBytes: new Uint8Array(0), mode: 0 };
+        current.bytes = end.made ? joined(pieces) : null;
+        current.status = end.status;
+        current.messages = end.messages;
+        sections.push(current);
+        current = undefined;
+        pieces = [];
+      },
+    },
+    options,
+  );
+  unpacker.write(typeof data === 'string' ? data : asBytes(data));
+  const end = unpacker.end();
+  return { sections, status: end.status, messages: end.messages, count: end.count };
+}
+
+function joined(pieces) {
+  const all = new Uint8Array(pieces.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const p of pieces) {
+    all.set(p, at);
+    at += p.length;
+  }
+  return all;
+}
+
+// Characters of the section for n bytes under name (zefpack's mode, or the
+// one given): what encodeStream will write, known before it starts.
+export function encodedSize(name, n, mode = HEADER_MODE) {
+  if (nameProblem(name)) return 0;
+  const header = 6 + checkedMode(mode).toString(8).length + 1 + new TextEncoder().encode(name).length + 2;
+  const full = Math.floor(n / 45);
+  const rest = n % 45;
+  const last = rest ? 1 + 4 * Math.ceil(rest / 3) + 2 : 0;
+  return header + full * 63 + last + 3 + 5;
+}
+
+// The session layer for the page's worker (web/worker.js).
+export { Packer as _Packer, Unpacker as _Unpacker };

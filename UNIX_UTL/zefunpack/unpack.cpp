@@ -6,16 +6,13 @@
 #include <cstddef>
 
 #include "stream.h"
+#include "unpack_steps.h"
 #include "zef.h"
 
 namespace {
 
 // Reading the input failed: the caller reports it.
 constexpr int read_failed = -1;
-
-void say_error(const char* text) {
-  put_str(std_err(), text);
-}
 
 // Writes the n bytes that the decoder made in f's buffer to f.
 void outdec(stream* f, size_t n) {
@@ -54,38 +51,11 @@ bool unpack_input(stream* in) {
 
   // Header search: the first "begin " line that carries a mode and a name.
   int r = decode(in, nullptr, &d);
-  if (r == ZEF_NO_BEGIN) say_error("No begin line\n");
-  if (r == ZEF_NAME_TOO_LONG) report_error(dest, error_name_too_long());
-  if (r == ZEF_NAME_WITH_ZERO) report_error(dest, refuse_control_chars);
-  if (r == ZEF_NO_BEGIN || r == read_failed) return true;
+  if (say_no_header(r, dest) || r == read_failed) return true;
   if (r != ZEF_HEADER) return false;
 
-  // The name is the sender's: nothing is created where it may not lead, as
-  // this system reads it.
-  if (int reason = zef_check_name(dest, system_name_rules.header_names)) {
-    report_error(dest, refuse_name_for(reason));
-    return false;
-  }
-  // The decoded bytes would mix with the program's own messages.
-  if (messages_go_to(dest)) {
-    report_error(dest, refuse_messages_file);
-    return false;
-  }
-  // A section that names its own input would replace the file it is read
-  // from.
-  if (same_file(in, dest)) {
-    put_name(std_err(), dest);
-    say_error(": input and output are the same file\n");
-    return false;
-  }
-  // Written beside the name and put in its place when the section ends, so
-  // that a failure or an interruption leaves the file there as it was.
-  stream* out = create_beside(dest, stream_raw);
-  if (!out) {
-    report_error(dest, last_error());
-    return false;
-  }
-
+  stream* out = create_for_header(in, dest);
+  if (!out) return false;
   r = decode(in, out, &d);
   // A read error is no end of the section: what follows is unknown, so the
   // file at the name stays as it was. The caller reports the error.
@@ -93,12 +63,5 @@ bool unpack_input(stream* in) {
     discard_stream(out);
     return true;
   }
-  if (r == ZEF_SHORT) put_str(std_out(stream_console), "Short file\n");
-  if (r == ZEF_SHORT || r == ZEF_NO_END) say_error("No end line\n");
-
-  if (int err = close_stream(out)) {
-    report_error(dest, err);
-    return false;
-  }
-  return true;
+  return finish_section(r, out, dest);
 }

@@ -18,9 +18,14 @@ function(zef_backend_program name short_name)
   target_compile_definitions(${name} PRIVATE main=${name}_main)
 endfunction()
 
+# The module also holds the sessions that streams feed a piece at a time
+# (sessions.cpp), which take zefunpack's steps for a section.
 function(zef_web_module)
-  add_executable(zef_web $<TARGET_OBJECTS:zefpack> $<TARGET_OBJECTS:zefunpack>)
+  add_executable(zef_web $<TARGET_OBJECTS:zefpack> $<TARGET_OBJECTS:zefunpack>
+                         platform/web/sessions.cpp)
   set_target_properties(zef_web PROPERTIES OUTPUT_NAME zef SUFFIX .wasm)
+  target_include_directories(zef_web PRIVATE UNIX_UTL/zefunpack)
+  target_compile_options(zef_web PRIVATE ${zef_warnings} ${zef_freestanding})
   target_link_libraries(zef_web PRIVATE zef zef_platform)
 endfunction()
 cmake_language(DEFER CALL zef_web_module)

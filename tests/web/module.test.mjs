@@ -40,6 +40,23 @@ for (const [build, options] of [['SIMD', {}], ['scalar', { simd: false }]]) {
   });
 }
 
+// A file may be called anything a switch is called: its name is data.
+const switchNames = ['--help', '-h', '-?', '/?', '/h', '--version'];
+const headerOf = (section) => text(section).slice(0, text(section).indexOf('\r\n') + 2);
+const afterHeader = (section) => text(section).slice(headerOf(section).length);
+
+test('encodes a file named like a switch under its name', async () => {
+  const bytes = Uint8Array.from({ length: 100 }, (_, i) => i);
+  const plain = (await zef.encode(bytes, 'plain.bin')).section;
+  for (const name of switchNames) {
+    const r = await zef.encode(bytes, name);
+    assert.equal(r.status, 0, name);
+    assert.deepEqual(r.messages, [], name);
+    assert.equal(headerOf(r.section), `begin 755 ${name}\r\n`);
+    assert.equal(afterHeader(r.section), afterHeader(plain), name);
+  }
+});
+
 test('decodes text and byte arrays alike, and what it encoded', async () => {
   const bytes = Uint8Array.from({ length: 1000 }, (_, i) => (i * 7) & 0xff);
   const { section } = await zef.encode(bytes, 'back.bin');

@@ -1,0 +1,269 @@
+// Encoding and decoding fed by the JavaScript side a piece at a time, for
+// streams and for the page's worker, which cannot hand the programs a whole
+// input to pull from. The same codec calls, header checks and messages as
+// zefpack and zefunpack: the section bytes go to standard output, a decoded
+// file to a file the host creates, and messages to standard error (and
+// "Short file" to standard output) as the programs write them.
+//
+// The JavaScript side writes each piece of input into web_input and passes
+// its length. A module instance serves one session.
+#include <cstddef>
+
+#include "stream.h"
+#include "unpack_steps.h"
+#include "zef.h"
+
+namespace {
+
+constexpr size_t input_size = size_t{1} << 20;
+alignas(16) unsigned char input[input_size];
+
+// ---- Encoding
+
+char pack_name[4 * 4096];
+zef_encoder encoder;
+stream* pack_out;
+
+// ---- Decoding
+
+// What web_unpack_feed, web_unpack_end and web_unpack_next report.
+enum event : int {
+  // Every byte given was taken: the next piece, or web_unpack_end.
+  event_need_input = 0,
+  // A header was found: web_unpack_name and web_unpack_mode give it,
+  // web_unpack_made tells whether its file is written.
+  event_header = 1,
+  // A section (or a header whose name was refused) is over, and its
+  // messages said; web_unpack_made tells whether its file was written.
+  event_section_end = 2,
+  // Nothing more to find.
+  event_done = 3,
+};
+
+// What the decoder took but did not use when a section ended, the text
+// before it that is read again included; the next search starts there.
+constexpr size_t carry_size = 2 * ZEF_DECODER_TEXT + 16;
+char carry[carry_size];
+size_t carry_len, carry_pos;
+
+zef_decoder decoder;
+char dest[path_max];
+stream* file;       // the section's file while its data are decoded
+bool skipping;      // the data of a section whose file is not made
+bool in_section;    // a header was found and its section is not over
+bool every_section; // go on after the first section
+bool input_ended;   // web_unpack_end was called
+bool finished;      // no more sections
+bool made;          // the file of the last header was (or is being) written
+int sections;       // headers found
+size_t input_len, input_pos;
+unsigned char skipped[4096]; // room for the data of a refused section
+
+// The decoder's private text buffer: the characters it took from the input
+// but did not use when a section ended. A search for the next section goes
+// on with them. Where the line after the zero-count line was not the
+// trailer, the decoder has already compared its first characters with
+// "end"; the line is read again from its start, since it may be the next
+// section's header.
+void keep_text_not_used(int r, bool by_end) {
+  char before[8];
+  size_t n = 0;
+  const zef_decoder& d = decoder;
+  if (r == ZEF_NO_END && !by_end && !d.zef_ended && d.zef_text_pos > 0) {
+    for (int k = 0; k < d.zef_scan && k < 3; ++k)
+      before[n++] = "end"[k];
+    before[n++] = d.zef_text[d.zef_text_pos - 1];
+  }
+  size_t held = d.zef_text_len - d.zef_text_pos;
+  size_t rest = carry_len - carry_pos;
+  if (n + held + rest > carry_size) return; // cannot happen: see carry_size
+  __builtin_memmove(carry + n + held, carry + carry_pos, rest);
+  __builtin_memcpy(carry, before, n);
+  __builtin_memcpy(carry + n, d.zef_text + d.zef_text_pos, held);
+  carry_len = n + held + rest;
+  carry_pos = 0;
+}
+
+void start_search() {
+  zef_decoder_init(&decoder, dest, sizeof dest);
+  in_section = false;
+  skipping = false;
+}
+
+// A final result r: the section, or the search, is over.
+int section_over(int r, bool by_end) {
+  if (!in_section) {
+    // No header: said only when no section was found at all.
+    if (r == ZEF_NO_BEGIN) {
+      if (sections == 0) say_no_header(r, dest);
+      finished = true;
+      return event_done;
+    }
+    ++sections;
+    made = false;
+    say_no_header(r, dest);
+  } else if (file) {
+    made = finish_section(r, file, dest);
+    file = nullptr;
+  }
+  // A Ctrl-Z ended the text.
+  if (!every_section || decoder.zef_ended) {
+    finished = true;
+  } else {
+    keep_text_not_used(r, by_end);
+    start_search();
+  }
+  return event_section_end;
+}
+
+int decode_step() {
+  for (;;) {
+    if (finished) return event_done;
+    const unsigned char* text = input + input_pos;
+    size_t avail = input_len - input_pos;
+    bool from_carry = carry_pos < carry_len;
+    if (from_carry) {
+      text = reinterpret_cast<const unsigned char*>(carry + carry_pos);
+      avail = carry_len - carry_pos;
+    }
+    unsigned char* dst = nullptr;
+    size_t room = 0, used = 0, got = 0;
+    if (file) {
+      dst = reinterpret_cast<unsigned char*>(write_room(file, write_space_max, &room));
+    } else if (skipping) {
+      dst = skipped;
+      room = sizeof skipped;
+    }
+    int r;
+    bool by_end = false;
+    if (avail) {
+      r = zef_decode(&decoder, text, avail, &used, dst, room, &got);
+    } else if (!input_ended) {
+      return event_need_input;
+    } else {
+      r = zef_decode_end(&decoder, dst, room, &got);
+      by_end = true;
+    }
+    (from_carry ? carry_pos : input_pos) += used;
+    if (file) write_commit(file, got);
+    if (r == ZEF_NEED_INPUT || r == ZEF_OUTPUT_FULL) continue;
+    if (r == ZEF_HEADER) {
+      in_section = true;
+      ++sections;
+      file = create_for_header(std_in(stream_raw), dest);
+      made = file != nullptr;
+      if (made) return event_header;
+      if (!every_section) {
+        finished = true;
+        return event_section_end;
+      }
+      // The section is read to its end, so that its data are not searched
+      // for headers, and nothing more is said of it.
+      skipping = true;
+      return event_header;
+    }
+    return section_over(r, by_end);
+  }
+}
+
+} // namespace
+
+extern "C" {
+
+__attribute__((export_name("web_input"))) unsigned char* web_input() {
+  return input;
+}
+
+__attribute__((export_name("web_input_size"))) size_t web_input_size() {
+  return input_size;
+}
+
+__attribute__((export_name("web_pack_name"))) char* web_pack_name() {
+  return pack_name;
+}
+
+__attribute__((export_name("web_pack_name_size"))) size_t web_pack_name_size() {
+  return sizeof pack_name;
+}
+
+// Starts a section under the name in web_pack_name (zero-terminated) and
+// the mode. 0, or 1 when the name may not stand on a header line, 2 when
+// its header line is longer than zefpack takes.
+__attribute__((export_name("web_pack_begin"))) int web_pack_begin(unsigned mode) {
+  pack_name[sizeof pack_name - 1] = '\0';
+  if (!zef_name_ok(pack_name)) return 1;
+  if (zef_encode_header(pack_name, mode, nullptr, 0) > write_room_max) return 2;
+  pack_out = std_out(stream_raw);
+  size_t room = 0;
+  char* dst = write_room(pack_out, write_space_max, &room);
+  write_commit(pack_out, zef_encode_header(pack_name, mode, dst, room));
+  zef_encoder_init(&encoder);
+  return 0;
+}
+
+// Encodes the n bytes in web_input: the data lines they complete go to
+// standard output as its buffer fills.
+__attribute__((export_name("web_pack_feed"))) void web_pack_feed(size_t n) {
+  const unsigned char* src = input;
+  while (n) {
+    size_t room = 0;
+    char* dst = write_room(pack_out, 2 * ZEF_LINE_CHARS, &room);
+    // Whole lines that fit the room, one line's room kept for the bytes the
+    // encoder may hold from before.
+    size_t most = (room / ZEF_LINE_CHARS - 1) * ZEF_LINE_BYTES;
+    size_t k = n < most ? n : most;
+    write_commit(pack_out, zef_encode(&encoder, src, k, dst));
+    src += k;
+    n -= k;
+  }
+}
+
+// Ends the section and hands out what is still buffered. Returns the first
+// write error, 0 if none.
+__attribute__((export_name("web_pack_end"))) int web_pack_end() {
+  char* tail = write_space(pack_out, ZEF_ENCODE_END_MAX);
+  write_commit(pack_out, zef_encode_end(&encoder, tail));
+  return flush_stream(pack_out);
+}
+
+// Starts decoding: the first section only, as zefunpack reads an input, or
+// every section of the text one after the other (every nonzero).
+__attribute__((export_name("web_unpack_begin"))) void web_unpack_begin(int every) {
+  every_section = every != 0;
+  start_search();
+}
+
+// Decodes the n characters in web_input, up to the first event.
+__attribute__((export_name("web_unpack_feed"))) int web_unpack_feed(size_t n) {
+  input_len = n < input_size ? n : input_size;
+  input_pos = 0;
+  return decode_step();
+}
+
+// The text has ended: decodes what is left, up to the first event.
+__attribute__((export_name("web_unpack_end"))) int web_unpack_end() {
+  input_ended = true;
+  return decode_step();
+}
+
+// Goes on after an event other than event_need_input.
+__attribute__((export_name("web_unpack_next"))) int web_unpack_next() {
+  return decode_step();
+}
+
+__attribute__((export_name("web_unpack_name"))) const char* web_unpack_name() {
+  return dest;
+}
+
+__attribute__((export_name("web_unpack_mode"))) unsigned long web_unpack_mode() {
+  return zef_decoder_mode(&decoder);
+}
+
+__attribute__((export_name("web_unpack_made"))) int web_unpack_made() {
+  return made ? 1 : 0;
+}
+
+__attribute__((export_name("web_unpack_sections"))) int web_unpack_sections() {
+  return sections;
+}
+}

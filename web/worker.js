@@ -1,0 +1,192 @@
+// The page's worker: encodes and decodes chosen files and pasted text off
+// the page's thread, reading the input as a stream and gathering each
+// output in a Blob a few pieces at a time, so that neither is ever held
+// whole in the page's memory.
+//
+// The page starts it with startZefWorker(): the worker runs the page's own
+// inline script up to the page's part (web/assemble.mjs puts this file
+// between the module and the page), so the page still opens from disk,
+// where nothing may be fetched. Messages:
+//
+//   page -> worker
+//     { type: 'encode', id, file, name, mode }   file: a File or Blob
+//     { type: 'decode', id, file }  or  { type: 'decode', id, text }
+//     { type: 'cancel', id }
+//   worker -> page
+//     { type: 'progress', id, done, total }      bytes of input read, at
+//                                                most every 100 ms
+//     { type: 'file', id, index, name, nameBytes, shown, mode, blob, size,
+//       status, messages }                       one per output: the
+//                                                section, or each section
+//                                                found (blob null and status
+//                                                4 when its file is not made;
+//                                                shown: the name as the
+//                                                messages show it)
+//     { type: 'end', id, status, messages, count }  the run is over;
+//                                                messages not tied to a file
+//     { type: 'end', id, cancelled: true }       after a cancel: no file
+//                                                for that id follows
+//     { type: 'error', id, message }             the run failed
+import { _Packer as Packer, _Unpacker as Unpacker, nameProblem, shownName } from './zef.mjs';
+
+// The page's part of the inline script starts after this statement; the
+// worker runs what comes before it.
+const workerPagePart = "\n'zef page" + " part';\n";
+
+// Starts the worker from the page's inline script (a Blob URL, which the
+// page's Content-Security-Policy admits as a worker and nothing else). A
+// classic worker, since a page opened from disk cannot start a module
+// worker from a Blob URL: the script's exports are plain declarations there.
+export function startZefWorker() {
+  const script = [...document.scripts].map((s) => s.textContent).find((t) => t.includes(workerPagePart));
+  const source = script
+    .slice(0, script.indexOf(workerPagePart))
+    .replace(/^export \{[^}]*\};?$/gm, '')
+    .replace(/^export /gm, '');
+  const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+  return new Worker(url, { name: 'zef' });
+}
+
+const jobProgressEvery = 100; // ms
+const jobBlobPiece = 16 << 20; // bytes gathered before they go into the Blob
+
+// An output gathered in a Blob: pieces are added to it every jobBlobPiece
+// bytes, and the browser keeps a Blob's bytes out of the page's memory.
+class BlobOutput {
+  constructor(type) {
+    this.type = type;
+    this.blob = new Blob([], { type });
+    this.pieces = [];
+    this.held = 0;
+  }
+  add(piece) {
+    this.pieces.push(piece);
+    this.held += piece.length;
+    if (this.held >= jobBlobPiece) this.settle();
+  }
+  settle() {
+    this.blob = new Blob([this.blob, ...this.pieces], { type: this.type });
+    this.pieces = [];
+    this.held = 0;
+  }
+  done() {
+    this.settle();
+    return this.blob;
+  }
+}
+
+class JobCancelled {}
+
+const jobs = new Map(); // id -> { cancelled }
+
+// Reads the input a piece at a time into take(bytes), telling the page how
+// far it got; stops when the run is cancelled.
+async function readJobInput(id, source, take) {
+  const run = jobs.get(id);
+  const total = source.size;
+  const reader = source.stream().getReader();
+  let done = 0;
+  let told = 0;
+  for (;;) {
+    const piece = await reader.read();
+    if (run.cancelled) {
+      reader.cancel().catch(() => {});
+      throw new JobCancelled();
+    }
+    if (piece.done) break;
+    await take(piece.value);
+    done += piece.value.length;
+    const now = performance.now();
+    if (now - told >= jobProgressEvery && done < total) {
+      told = now;
+      postMessage({ type: 'progress', id, done, total });
+    }
+  }
+  postMessage({ type: 'progress', id, done, total });
+}
+
+async function encodeJob({ id, file, name, mode }) {
+  const problem = nameProblem(name);
+  if (problem) throw new RangeError(problem);
+  const packer = await Packer.open(name, mode ?? 0o755, {});
+  const out = new BlobOutput('text/plain');
+  const add = (piece) => out.add(piece);
+  await readJobInput(id, file, (bytes) => packer.write(bytes, add));
+  packer.end(add);
+  const blob = out.done();
+  postMessage({ type: 'file', id, index: 0, name, mode: mode ?? 0o755, blob, size: blob.size, status: 0, messages: [] });
+  postMessage({ type: 'end', id, status: 0, messages: [], count: 1 });
+}
+
+async function decodeJob({ id, file, text }) {
+  const files = [];
+  let index = 0;
+  let header;
+  let out;
+  const unpacker = await Unpacker.open(
+    true,
+    {
+      header(h) {
+        header = h;
+        out = h.made ? new BlobOutput('application/octet-stream') : null;
+      },
+      data: (bytes) => out.add(bytes),
+      sectionEnd(end) {
+        const blob = end.made ? out.done() : null;
+        files.push({
+          type: 'file',
+          id,
+          index: index++,
+          name: header?.name ?? '',
+          nameBytes: header?.nameBytes ?? new Uint8Array(0),
+          mode: header?.mode ?? 0,
+          blob,
+          size: blob ? blob.size : 0,
+          status: end.status,
+          messages: end.messages,
+        });
+        header = undefined;
+        out = null;
+      },
+    },
+    {},
+  );
+  // Each with its name as the messages show it, which the page shows.
+  const post = async () => {
+    for (const m of files.splice(0)) postMessage({ ...m, shown: await shownName(m.nameBytes) });
+  };
+  const source = file ?? new Blob([text ?? '']);
+  await readJobInput(id, source, (bytes) => {
+    unpacker.write(bytes);
+    return post();
+  });
+  const end = unpacker.end();
+  await post();
+  postMessage({ type: 'end', id, status: end.status, messages: end.messages, count: end.count });
+}
+
+async function startJob(message, work) {
+  const { id } = message;
+  jobs.set(id, { cancelled: false });
+  try {
+    await work(message);
+  } catch (e) {
+    if (e instanceof JobCancelled) postMessage({ type: 'end', id, cancelled: true });
+    else postMessage({ type: 'error', id, message: e?.message ?? String(e) });
+  } finally {
+    jobs.delete(id);
+  }
+}
+
+if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope) {
+  self.onmessage = ({ data }) => {
+    if (data.type === 'cancel') {
+      const run = jobs.get(data.id);
+      if (run) run.cancelled = true;
+    } else if (data.type === 'encode') {
+      startJob(data, encodeJob);
+    } else if (data.type === 'decode') {
+      startJob(data, decodeJob);
+    }
+  };
+}
