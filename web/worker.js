@@ -20,8 +20,9 @@
 //                                                section, or each section
 //                                                found (blob null and status
 //                                                4 when its file is not made;
-//                                                shown: the name as the
-//                                                messages show it)
+//                                                name and shown: the name as
+//                                                the messages show it,
+//                                                nameBytes: as the text has it)
 //     { type: 'end', id, status, messages, count }  the run is over;
 //                                                messages not tied to a file
 //     { type: 'end', id, cancelled: true }       after a cancel: no file
@@ -151,9 +152,13 @@ async function decodeJob({ id, file, text }) {
     },
     {},
   );
-  // Each with its name as the messages show it, which the page shows.
+  // Each named as the messages show its name (masked), which is what the
+  // page may show and offer; nameBytes is the name as the text has it.
   const post = async () => {
-    for (const m of files.splice(0)) postMessage({ ...m, shown: await shownName(m.nameBytes) });
+    for (const m of files.splice(0)) {
+      const shown = await shownName(m.nameBytes);
+      postMessage({ ...m, name: shown, shown });
+    }
   };
   const source = file ?? new Blob([text ?? '']);
   await readJobInput(id, source, (bytes) => {

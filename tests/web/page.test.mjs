@@ -184,7 +184,7 @@ test('refuses a hostile name, masks it and offers no download', async () => {
   await page.getByLabel('Files to decode').setInputFiles([]);
   await page.getByLabel('Text to decode').fill('begin 644 ../\u001b[8mevil\n#86)C\n`\nend\n');
   await page.getByRole('button', { name: 'Decode', exact: true }).click();
-  await page.locator('#message-list > li').first().waitFor();
+  await page.getByText('Found 1 section').waitFor();
   assert.deepEqual(await messages(), [
     { input: 'Pasted text', said: '../?[8mevil: Name leads outside the current directory\n' },
   ]);
@@ -267,7 +267,17 @@ test('screenshot after a decode', { skip: !process.env.ZEF_SCREENSHOT }, async (
 
 test('says so when the engine cannot run the programs', async () => {
   const bare = await browser.context.newPage();
-  await bare.addInitScript(() => delete globalThis.WebAssembly);
+  // Gone from the page and from the worker it starts from a script Blob.
+  await bare.addInitScript(() => {
+    delete globalThis.WebAssembly;
+    const PageBlob = Blob;
+    globalThis.Blob = class extends PageBlob {
+      constructor(parts, options) {
+        const script = options?.type === 'text/javascript';
+        super(script ? ['delete self.WebAssembly;\n', ...parts] : parts, options);
+      }
+    };
+  });
   await bare.goto(`${server.origin}/`);
   await bare.getByLabel('Files to encode').setInputFiles(join(work, encodeCases[1].name));
   await bare.locator('#message-list > li').first().waitFor();

@@ -117,8 +117,9 @@ test('decodes every section of a text, each as zefunpack decodes a first one', a
       assert.equal(f.status, want.status);
       assert.equal(f.messages.map((m) => m.text).join(''), want.stderr.toString('latin1'));
       assert.deepEqual(f.text ?? null, want.files[0] ? [...want.files[0].bytes] : null);
-      assert.equal(f.name, ['one.bin', '../evil', 'two.bin', 'a\x1b[2Jb'][i]);
-      assert.equal(f.shown, ['one.bin', '../evil', 'two.bin', 'a?[2Jb'][i]);
+      assert.equal(Buffer.from(f.nameBytes).toString('latin1'), ['one.bin', '../evil', 'two.bin', 'a\x1b[2Jb'][i]);
+      assert.equal(f.name, ['one.bin', '../evil', 'two.bin', 'a?[2Jb'][i]);
+      assert.equal(f.shown, f.name);
     });
     assert.deepEqual(replies.at(-1), { type: 'end', id: 'd', status: 4, messages: [], count: 4 });
   }
