@@ -15,7 +15,7 @@ const downloadMax = 500e6;
 const canSaveToFile = typeof showSaveFilePicker === 'function';
 
 const sizeText = (n) => `${n.toLocaleString('en')} ${n === 1 ? 'byte' : 'bytes'}`;
-const said = (messages = []) => messages.map((m) => (typeof m === 'string' ? m : m.text)).join('');
+const programSaid = (messages = []) => messages.map((m) => (typeof m === 'string' ? m : m.text)).join('');
 const element = (tag, props = {}, ...children) => {
   const e = Object.assign(document.createElement(tag), props);
   e.append(...children);
@@ -24,20 +24,22 @@ const element = (tag, props = {}, ...children) => {
 // Text for screen readers only, where the visible text leans on its place.
 const unseen = (text) => element('span', { className: 'visually-hidden', textContent: text });
 
-// One entry of the Messages region for an input; each call of the function
-// it returns adds what the program said (exactly its lines) and what the
-// page made of it. The region is live: a screen reader reads each addition.
-function report(input, programText, outcome) {
-  const li = element('li', {}, element('strong', { textContent: input }));
-  messageList.append(li);
+// One entry of the Messages region for an input, made at its first
+// addition; each call of the function it returns adds what the program said
+// (exactly its lines) and what the page made of it. The region is live: a
+// screen reader reads each addition out.
+function reporter(input) {
+  let li = null;
   const add = (programText, outcome) => {
+    if (!li) messageList.append((li = element('li', {}, element('strong', { textContent: input }))));
     if (programText) li.append(element('pre', { className: 'program-output', textContent: programText }));
     else li.append(' ');
     if (outcome) li.append(outcome, ' ');
     return add;
   };
-  return programText || outcome ? add(programText, outcome) : add;
+  return add;
 }
+const report = (input, programText, outcome) => reporter(input)(programText, outcome);
 
 // ---- The worker and its runs
 
@@ -47,7 +49,7 @@ const runs = new Map(); // id -> { onMessage, done }
 
 function theWorker() {
   if (worker) return worker;
-  worker = typeof startZefWorker === 'function' ? startZefWorker() : standInWorker();
+  worker = startZefWorker();
   worker.addEventListener('message', (e) => runs.get(e.data.id)?.onMessage(e.data));
   // A worker that failed (no WebAssembly, out of memory) takes its runs
   // with it; the next run starts a fresh one.
@@ -86,6 +88,7 @@ function startRun(request, { onFile }) {
   });
   theWorker().postMessage({ ...request, id });
   const handle = {
+    id,
     done,
     onProgress: null,
     cancel() {
@@ -184,7 +187,7 @@ const sectionName = (fileName) => fileName.replace(/[\x00-\x20\x7f]/g, '_');
 // of up to 45 bytes as a count and 4 characters per 3 bytes, the zero-count
 // line and "end", each with CR LF.
 const sectionSize = (size, name) =>
-  `begin 755 ${name}\r\n`.length +
+  new TextEncoder().encode(`begin 755 ${name}\r\n`).length +
   Math.ceil(size / 45) * 3 +
   Math.ceil(size / 3) * 4 +
   '`\r\nend\r\n'.length;
@@ -273,11 +276,11 @@ async function encodeOne(entry) {
     report(file.name, '', 'Cancelled: nothing was made.');
   } else if (end.type === 'error' || !made?.blob || end.status) {
     const why = end.message ? `: ${end.message}` : '.';
-    report(file.name, said(end.messages ?? made?.messages), `Not encoded${why}`);
+    report(file.name, programSaid(end.messages ?? made?.messages), `Not encoded${why}`);
   } else {
     offer(entry.downloads, made.blob, fileName, `Download ${fileName}`);
     performance.measure('zef-encode', { start: encoding.start });
-    report(file.name, said(end.messages), `Made ${fileName} (${sizeText(made.blob.size)}).`);
+    report(file.name, programSaid(end.messages), `Made ${fileName} (${sizeText(made.blob.size)}).`);
     if (made.blob.size <= shownTextMax) entry.shown.text = await made.blob.text();
     else entry.shown.note = `(${fileName} is too large to show here: use its download link)\r\n`;
   }
@@ -335,20 +338,22 @@ async function decodeOne(input, request, total, start) {
   const title = element('strong', { className: 'file-name', textContent: input });
   const li = element('li', { className: 'entry' }, title, downloads);
   $('decode-downloads').append(li);
-  const say = report(input);
+  const say = reporter(input);
   let made = 0;
   const run = startRun(request, {
     onFile(m) {
-      // Folders cannot be written from a page: the file keeps its last part.
-      const fileName = m.name.slice(m.name.lastIndexOf('/') + 1);
+      if (!li.isConnected) return;
+      // m.shown: the name masked as in the programs' messages. Folders
+      // cannot be written from a page: the file keeps its last part.
+      const fileName = m.shown.slice(m.shown.lastIndexOf('/') + 1);
       const size = m.blob ? ` (${sizeText(m.blob.size)})` : '';
-      if (!m.blob) say(said(m.messages), 'Nothing to download.');
-      else if (!offer(downloads, m.blob, fileName, `Download ${m.name}`)) {
-        say(said(m.messages), `Not offered: ${tooLarge(`${m.name}${size}`)}`);
+      if (!m.blob) say(programSaid(m.messages), 'Nothing to download.');
+      else if (!offer(downloads, m.blob, fileName, `Download ${m.shown}`)) {
+        say(programSaid(m.messages), `Not offered: ${tooLarge(`${m.shown}${size}`)}`);
       } else {
         made++;
         performance.measure('zef-decode', { start });
-        say(said(m.messages), `Made ${m.name}${size}.`);
+        say(programSaid(m.messages), `Made ${m.shown}${size}.`);
       }
     },
   });
@@ -371,9 +376,9 @@ async function decodeOne(input, request, total, start) {
     return true;
   }
   const count = end.count ?? made;
-  const found = count === 1 ? 'Found 1 section' : `Found ${count.toLocaleString('en')} sections`;
-  const summary = count ? `${found}; made ${made.toLocaleString('en')}.` : 'Nothing to download.';
-  say(said(end.messages), summary);
+  const many = (n, what) => `${n.toLocaleString('en')} ${what}${n === 1 ? '' : 's'}`;
+  const summary = count ? `${many(count, 'section')} found, ${many(made, 'file')} made.` : 'Nothing to download.';
+  say(programSaid(end.messages), summary);
   return true;
 }
 
@@ -429,32 +434,5 @@ $('copy').addEventListener('click', async () => {
     status.textContent = `Selected: press Ctrl-C to copy.${leftNote}`;
   }
 });
-
-// Until the page is assembled with its worker, the same protocol answered
-// on this thread by the module's one-shot calls: the first section only,
-// no progress, and the page waits while it works.
-function standInWorker() {
-  const target = new EventTarget();
-  const send = (data) => target.dispatchEvent(new MessageEvent('message', { data }));
-  target.terminate = () => {};
-  target.postMessage = async (m) => {
-    if (m.type === 'cancel') return;
-    try {
-      const bytes = m.text ?? new Uint8Array(await m.file.arrayBuffer());
-      const r = m.type === 'encode' ? await encode(bytes, m.name) : await decode(bytes);
-      const out = m.type === 'encode' ? (r.status ? null : r.section) : r.files[0]?.bytes;
-      if (out) {
-        const name = m.type === 'encode' ? m.name : await shownName(r.files[0].nameBytes);
-        const blob = new Blob([out]);
-        const { status, messages } = r;
-        send({ type: 'file', id: m.id, index: 0, name, blob, size: blob.size, status, messages });
-      }
-      send({ type: 'end', id: m.id, status: r.status, messages: out ? [] : r.messages, count: out ? 1 : 0 });
-    } catch (e) {
-      send({ type: 'error', id: m.id, message: `${e.name}: ${e.message}` });
-    }
-  };
-  return target;
-}
 
 document.body.dataset.ready = 'true';

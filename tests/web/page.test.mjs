@@ -107,6 +107,24 @@ test('a name with blanks is encoded with "_" for them, and may be changed', asyn
   assert.match(await page.locator('#message-list').innerText(), /encoded as new_name\.jpg/);
 });
 
+test('a file named like a switch is encoded under its name', async () => {
+  const bytes = Buffer.from('not a switch');
+  // zefpack takes such a name as a switch: the section it would write is
+  // that of another name with the header line's name changed.
+  const other = nativeEncode({ name: 'x', bytes }).stdout.toString('latin1');
+  for (const name of ['--help', '-h', '/?', '--version']) {
+    await page.getByLabel('Files to encode').setInputFiles(fixture(name.replace('/', '%'), bytes));
+    const field = page.getByRole('textbox', { name: /^Name in the section/ });
+    if (name.includes('/')) {
+      // No file name holds "/" here: the name is given in the field.
+      await field.fill(name);
+      await field.press('Enter');
+    }
+    const got = await download(page.getByRole('link', { name: `Download ${name}.zef`, exact: true }));
+    assert.equal(got.bytes.toString('latin1'), other.replace('begin 755 x\r\n', `begin 755 ${name}\r\n`), name);
+  }
+});
+
 test('Copy says what it copied', async () => {
   await page.goto(`${server.origin}/`);
   await browser.context.grantPermissions(['clipboard-read', 'clipboard-write']);
@@ -180,11 +198,75 @@ test('decodes pasted text and damaged files as zefunpack does', async () => {
   }
 });
 
+test('decodes every section of a pasted text and of a chosen file', async () => {
+  const made = (name) => ({ name, bytes: Buffer.from(`${name} holds this\n`) });
+  const sections = (files) => files.map((f) => `${f.name}:\n${nativeEncode(f).stdout.toString('latin1')}\n`).join('');
+  const pasted = ['a.txt', 'b.txt', 'c.txt'].map(made);
+  const chosen = ['d.bin', 'e.bin'].map(made);
+  await page.getByLabel('Text to decode').fill(sections(pasted));
+  await page.getByLabel('Files to decode').setInputFiles(fixture('two.txt', sections(chosen)));
+  await page.getByRole('button', { name: 'Decode', exact: true }).click();
+  await page.locator('#message-list > li', { hasText: 'two.txt' }).getByText(/sections found/).waitFor();
+
+  const links = page.locator('#decode-downloads a');
+  const all = [...pasted, ...chosen];
+  assert.deepEqual(await links.allTextContents(), all.map((f) => `Download ${f.name}`));
+  for (const [i, f] of all.entries()) assert.ok((await download(links.nth(i))).bytes.equals(f.bytes), f.name);
+  const said = await page.locator('#message-list').innerText();
+  assert.match(said, /Pasted text.*3 sections found, 3 files made\./s);
+  assert.match(said, /two\.txt.*2 sections found, 2 files made\./s);
+});
+
+test('shows progress while it works, and Cancel leaves nothing', async () => {
+  await page.goto(`${server.origin}/`);
+  const big = fixture('big file.bin', Buffer.alloc(24 << 20, 0x5a));
+  const section = fixture('big.zef', nativeEncode({ name: 'big.bin', bytes: Buffer.alloc(24 << 20, 0x5a) }).stdout);
+  let downloads = 0;
+  page.on('download', () => downloads++);
+  // Waits until the bar named after the input has moved, and cancels.
+  async function cancelMidway(label) {
+    const bar = page.getByRole('progressbar', { name: label });
+    for (let now = 0; !(now > 0); await page.waitForTimeout(20)) now = Number(await bar.getAttribute('aria-valuenow'));
+    assert.ok(Number(await bar.getAttribute('aria-valuenow')) < 100, `${label} ended before Cancel`);
+    await page.getByRole('button', { name: `Cancel ${label}` }).click();
+    await bar.waitFor({ state: 'detached' });
+  }
+
+  await page.getByLabel('Files to encode').setInputFiles(big);
+  await cancelMidway('Encoding big file.bin');
+  await page.getByLabel('Files to decode').setInputFiles(section);
+  await page.getByRole('button', { name: 'Decode', exact: true }).click();
+  await cancelMidway('Decoding big.zef');
+  assert.equal(await page.locator('a[download]').count(), 0);
+  assert.equal(await page.getByLabel('Encoded text').inputValue(), '');
+  assert.match(await page.locator('#message-list').innerText(), /big\.zef\s+Cancelled: nothing was made\./);
+  assert.equal(downloads, 0);
+
+  // After a Cancel the name may be changed and the file encoded again.
+  await page.getByRole('button', { name: 'Encode again big file.bin' }).click();
+  await page.getByRole('link', { name: 'Download big_file.bin.zef' }).waitFor();
+  assert.match(await page.locator('#message-list').innerText(), /Made big_file\.bin\.zef \(\d/);
+});
+
+test('says before it starts that a section is larger than a download may be', async () => {
+  const limited = await browser.context.newPage();
+  await limited.addInitScript(() => {
+    delete globalThis.showSaveFilePicker;
+    Object.defineProperty(File.prototype, 'size', { get: () => 600e6 });
+  });
+  await limited.goto(`${server.origin}/`);
+  await limited.getByLabel('Files to encode').setInputFiles(fixture('huge.bin', 'small, said to be 600 MB'));
+  await limited.locator('#message-list > li').first().waitFor();
+  assert.match(await limited.locator('#message-list').innerText(), /Not encoded: its section, 840,000,030 bytes, is more/);
+  assert.equal(await limited.getByRole('progressbar').count(), 0);
+  await limited.close();
+});
+
 test('refuses a hostile name, masks it and offers no download', async () => {
   await page.getByLabel('Files to decode').setInputFiles([]);
   await page.getByLabel('Text to decode').fill('begin 644 ../\u001b[8mevil\n#86)C\n`\nend\n');
   await page.getByRole('button', { name: 'Decode', exact: true }).click();
-  await page.getByText('Found 1 section').waitFor();
+  await page.getByText('1 section found').waitFor();
   assert.deepEqual(await messages(), [
     { input: 'Pasted text', said: '../?[8mevil: Name leads outside the current directory\n' },
   ]);
@@ -265,24 +347,33 @@ test('screenshot after a decode', { skip: !process.env.ZEF_SCREENSHOT }, async (
   await page.screenshot({ path: process.env.ZEF_SCREENSHOT, fullPage: true });
 });
 
-test('says so when the engine cannot run the programs', async () => {
-  const bare = await browser.context.newPage();
-  // Gone from the page and from the worker it starts from a script Blob.
-  await bare.addInitScript(() => {
-    delete globalThis.WebAssembly;
-    const PageBlob = Blob;
-    globalThis.Blob = class extends PageBlob {
-      constructor(parts, options) {
-        const script = options?.type === 'text/javascript';
-        super(script ? ['delete self.WebAssembly;\n', ...parts] : parts, options);
-      }
-    };
-  });
-  await bare.goto(`${server.origin}/`);
-  await bare.getByLabel('Files to encode').setInputFiles(join(work, encodeCases[1].name));
-  await bare.locator('#message-list > li').first().waitFor();
-  assert.match(await bare.locator('#message-list').innerText(), /Not encoded.*WebAssembly/s);
-  await bare.close();
+test('says so when the browser cannot run the work', async () => {
+  const lacks = {
+    // No workers at all: the page cannot start its work.
+    Worker: [() => delete globalThis.Worker, /The page failed.*Worker/s],
+    // No WebAssembly in the worker, which starts from a script Blob.
+    WebAssembly: [
+      () => {
+        const PageBlob = Blob;
+        globalThis.Blob = class extends PageBlob {
+          constructor(parts, options) {
+            const script = options?.type === 'text/javascript';
+            super(script ? ['delete self.WebAssembly;\n', ...parts] : parts, options);
+          }
+        };
+      },
+      /Not encoded: .*WebAssembly/s,
+    ],
+  };
+  for (const [what, [remove, said]] of Object.entries(lacks)) {
+    const bare = await browser.context.newPage();
+    await bare.addInitScript(remove);
+    await bare.goto(`${server.origin}/`);
+    await bare.getByLabel('Files to encode').setInputFiles(join(work, encodeCases[1].name));
+    await bare.locator('#message-list > li').first().waitFor();
+    assert.match(await bare.locator('#message-list').innerText(), said, what);
+    await bare.close();
+  }
 });
 
 test('its policy lets nothing be fetched from anywhere', async () => {
