@@ -513,6 +513,7 @@ function quiet(promise) {
 export function decodeStream(options = {}) {
   let unpacker;
   let target = null;
+  const said = []; // what was said of the section
   let header;
   let result;
   const promises = {
@@ -530,7 +531,7 @@ export function decodeStream(options = {}) {
         {
           header: (h) => h.made && header.ok({ name: h.name, nameBytes: h.nameBytes, mode: h.mode }),
           data: (bytes) => target?.enqueue(bytes),
-          sectionEnd: () => {},
+          sectionEnd: (end) => said.push(...end.messages),
         },
         options,
       );
@@ -548,12 +549,25 @@ export function decodeStream(options = {}) {
       target = controller;
       const r = unpacker.end();
       header.ok(null);
-      result.ok({ status: r.status, messages: r.messages });
+      result.ok({ status: r.status, messages: [...said, ...r.messages] });
     },
     cancel(reason) {
       fail(reason);
     },
   });
+  // An abort of the writable side reaches no transformer in every engine
+  // (Node.js 20): its own writable side passes writes on and settles the
+  // promises on an abort.
+  const writer = stream.writable.getWriter();
+  const writable = new WritableStream({
+    start(controller) {
+      controller.signal.addEventListener('abort', () => fail(controller.signal.reason));
+    },
+    write: (chunk) => writer.write(chunk),
+    close: () => writer.close(),
+    abort: (reason) => writer.abort(reason),
+  });
+  Object.defineProperty(stream, 'writable', { value: writable, enumerable: true });
   return Object.assign(stream, promises);
 }
 

@@ -63,13 +63,15 @@ unsigned char skipped[4096]; // room for the data of a refused section
 // but did not use when a section ended. A search for the next section goes
 // on with them. Where the line after the zero-count line was not the
 // trailer, the decoder has already compared its first characters with
-// "end"; the line is read again from its start, since it may be the next
-// section's header.
-void keep_text_not_used(int r, bool by_end) {
+// "end" (as many as it counted, and the one that differed); the line is
+// read again from its start, since it may be the next section's header.
+// Where the input ended instead, nothing follows those characters, and a
+// search over them finds nothing.
+void keep_text_not_used(int r) {
   char before[8];
   size_t n = 0;
   const zef_decoder& d = decoder;
-  if (r == ZEF_NO_END && !by_end && !d.zef_ended && d.zef_text_pos > 0) {
+  if (r == ZEF_NO_END && d.zef_text_pos > 0) {
     for (int k = 0; k < d.zef_scan && k < 3; ++k)
       before[n++] = "end"[k];
     before[n++] = d.zef_text[d.zef_text_pos - 1];
@@ -91,7 +93,7 @@ void start_search() {
 }
 
 // A final result r: the section, or the search, is over.
-int section_over(int r, bool by_end) {
+int section_over(int r) {
   if (!in_section) {
     // No header: said only when no section was found at all.
     if (r == ZEF_NO_BEGIN) {
@@ -110,7 +112,7 @@ int section_over(int r, bool by_end) {
   if (!every_section || decoder.zef_ended) {
     finished = true;
   } else {
-    keep_text_not_used(r, by_end);
+    keep_text_not_used(r);
     start_search();
   }
   return event_section_end;
@@ -134,18 +136,16 @@ int decode_step() {
       dst = skipped;
       room = sizeof skipped;
     }
+    // Without input, the decoder goes on with the text it holds (taken
+    // before a header or the end of a section, which stopped it).
     int r;
-    bool by_end = false;
-    if (avail) {
-      r = zef_decode(&decoder, text, avail, &used, dst, room, &got);
-    } else if (!input_ended) {
-      return event_need_input;
-    } else {
+    if (avail || !input_ended)
+      r = zef_decode(&decoder, avail ? text : nullptr, avail, &used, dst, room, &got);
+    else
       r = zef_decode_end(&decoder, dst, room, &got);
-      by_end = true;
-    }
     (from_carry ? carry_pos : input_pos) += used;
     if (file) write_commit(file, got);
+    if (r == ZEF_NEED_INPUT && !avail && !input_ended) return event_need_input;
     if (r == ZEF_NEED_INPUT || r == ZEF_OUTPUT_FULL) continue;
     if (r == ZEF_HEADER) {
       in_section = true;
@@ -162,7 +162,7 @@ int decode_step() {
       skipping = true;
       return event_header;
     }
-    return section_over(r, by_end);
+    return section_over(r);
   }
 }
 

@@ -4,11 +4,12 @@
 // against the native programs, with the SIMD and the scalar WebAssembly
 // build, and what only the module offers.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
-import { latin1, nativeDecode, nativeEncode } from './cases.mjs';
+import { decodeCases, encodeCases, latin1, nativeDecode, nativeEncode } from './cases.mjs';
 
 const zef = await import(pathToFileURL(join(process.env.ZEF_WEB_DIR, 'zef.mjs')));
 const text = (bytes) => Buffer.from(bytes).toString('latin1');
@@ -92,4 +93,140 @@ test('hands the data output to onData piece by piece, keeping none of it', async
   assert.equal(r.files[0].name, 'big.bin');
   assert.equal(r.files[0].bytes.length, 0);
   assert.ok(Buffer.concat(dec.pieces).equals(Buffer.from(bytes)));
+});
+
+// ---- Streams
+
+// Writes the pieces to a stream and collects what comes out.
+async function through(stream, pieces) {
+  const out = [];
+  const reading = (async () => {
+    for await (const piece of stream.readable) out.push(piece);
+  })();
+  const writer = stream.writable.getWriter();
+  for (const piece of pieces) await writer.write(piece);
+  await writer.close();
+  await reading;
+  return Buffer.concat(out);
+}
+
+// The bytes cut into pieces of the sizes given, round and round.
+function cut(bytes, sizes) {
+  const pieces = [];
+  for (let at = 0, k = 0; at < bytes.length; k++) {
+    const n = sizes[k % sizes.length];
+    pieces.push(bytes.subarray(at, at + n));
+    at += n;
+  }
+  return pieces;
+}
+const cuts = [[1], [7, 45, 1000], [65536]];
+
+test('encodeStream writes what zefpack writes, however the input is cut', async () => {
+  for (const c of encodeCases) {
+    const want = nativeEncode(c).stdout;
+    for (const sizes of c.bytes.length > 4096 ? cuts.slice(1) : cuts) {
+      const got = await through(zef.encodeStream(c.name), cut(c.bytes, sizes));
+      assert.ok(got.equals(want), `${c.name} in pieces of ${sizes}`);
+    }
+    assert.equal(zef.encodedSize(c.name, c.bytes.length), want.length, c.name);
+  }
+});
+
+test('encodeStream takes the name as data and the mode given', async () => {
+  for (const name of switchNames) {
+    const got = await through(zef.encodeStream(name), [Uint8Array.of(1, 2, 3)]);
+    assert.equal(headerOf(got), `begin 755 ${name}\r\n`);
+  }
+  const got = await through(zef.encodeStream('m.bin', { mode: 0o600 }), [Uint8Array.of(1)]);
+  assert.equal(headerOf(got), 'begin 600 m.bin\r\n');
+  assert.equal(zef.encodedSize('m.bin', 1, 0o600), got.length);
+});
+
+test('encodeStream refuses at once a name or mode it cannot write', () => {
+  for (const [name, options, why] of [
+    ['my photo.jpg', {}, /blank/],
+    ['a\nb', {}, /control/],
+    ['', {}, /empty/],
+    ['n'.repeat(20000), {}, /too long/],
+    ['ok.bin', { mode: -1 }, /mode/],
+    ['ok.bin', { mode: 1.5 }, /mode/],
+  ]) {
+    assert.throws(() => zef.encodeStream(name, options), why, JSON.stringify(name.slice(0, 20)));
+  }
+});
+
+test('decodeStream decodes as zefunpack does, messages and status included', async () => {
+  for (const c of decodeCases) {
+    const input = latin1(c.text);
+    const want = nativeDecode(input);
+    for (const sizes of cuts) {
+      const d = zef.decodeStream();
+      const got = await through(d, cut(input, sizes));
+      const { status, messages } = await d.result;
+      const header = await d.header;
+      assert.equal(status, want.status, c.what);
+      assert.equal(messages.filter((m) => m.stream === 'stderr').map((m) => m.text).join(''), text(want.stderr), c.what);
+      assert.equal(messages.filter((m) => m.stream === 'stdout').map((m) => m.text).join(''), text(want.stdout), c.what);
+      assert.equal(header?.name, want.files[0]?.name, c.what);
+      assert.ok(got.equals(Buffer.from(want.files[0]?.bytes ?? [])), `${c.what} in pieces of ${sizes}`);
+    }
+  }
+});
+
+test('decodeStream takes strings, a character split between two of them whole', async () => {
+  const bytes = new TextEncoder().encode('π and 😀 in a file\n');
+  const section = nativeEncode({ name: 'name-😀.txt', bytes }).stdout.toString('utf8');
+  const d = zef.decodeStream();
+  // One UTF-16 code unit a piece: the name's emoji comes in two.
+  const got = await through(d, ['Before: 😀\n', ...section.split('')]);
+  assert.ok(got.equals(Buffer.from(bytes)));
+  assert.equal((await d.header).name, 'name-😀.txt');
+});
+
+test('decodeStream settles its promises when the stream fails', async () => {
+  const d = zef.decodeStream();
+  d.readable.pipeTo(new WritableStream()).catch(() => {});
+  const writer = d.writable.getWriter();
+  await writer.write('begin 644 x'); // no header yet: its line goes on
+  await writer.abort(new Error('gone'));
+  await assert.rejects(d.result, /gone/);
+  await assert.rejects(d.header, /gone/);
+});
+
+test('decodeSections decodes every section, each as zefunpack decodes a first one', async () => {
+  const parts = decodeCases.filter((c) => !['cut section', 'no section'].includes(c.what)).map((c) => c.text);
+  const r = await zef.decodeSections(latin1(parts.join('')));
+  assert.equal(r.count, parts.length);
+  assert.equal(r.sections.length, parts.length);
+  r.sections.forEach((s, i) => {
+    const want = nativeDecode(latin1(parts[i]));
+    assert.equal(s.status, want.status, i);
+    assert.equal(s.messages.map((m) => m.text).join(''), text(want.stdout) + text(want.stderr), i);
+    assert.deepEqual(s.bytes && text(s.bytes), want.files[0] ? text(want.files[0].bytes) : null, i);
+  });
+  assert.equal(r.status, 4);
+  assert.deepEqual(r.messages, []);
+  assert.deepEqual(await zef.decodeSections('Hello\n'), {
+    sections: [],
+    status: 0,
+    messages: [{ stream: 'stderr', text: 'No begin line\n' }],
+    count: 0,
+  });
+});
+
+test('decodeSections finds a section right after one whose end line is missing', async () => {
+  const a = nativeEncode({ name: 'a.bin', bytes: Uint8Array.of(1, 2) }).stdout.toString('latin1');
+  const b = nativeEncode({ name: 'b.bin', bytes: Uint8Array.of(3) }).stdout.toString('latin1');
+  const r = await zef.decodeSections(a.replace('end\r\n', '') + b);
+  assert.deepEqual(r.sections.map((s) => [s.name, [...s.bytes], s.messages.map((m) => m.text).join('')]), [
+    ['a.bin', [1, 2], 'No end line\n'],
+    ['b.bin', [3], ''],
+  ]);
+});
+
+test('every export is declared in zef.d.ts', async () => {
+  const declared = readFileSync(join(process.env.ZEF_WEB_DIR, 'zef.d.ts'), 'utf8');
+  const exported = Object.keys(zef).filter((name) => !name.startsWith('_'));
+  for (const name of exported) assert.match(declared, new RegExp(`export function ${name}\\b`), name);
 });
