@@ -142,7 +142,9 @@ std::vector<row> encoder_rows(const target_facts& t) {
       {"p_helpl", "zefpack", {"--help"}, {}, "", 0, pack_help},
       {"p_help3", "zefpack", {"-h", "in.bin", "out.txt"}, {{"in.bin", "abc"}}, "", 0, pack_help},
       {"p_ver", "zefpack", {"--version"}, {}, "", 0, "zefpack 1.0.0\n"},
-      // Switches in another case are names; wrong counts of arguments.
+      // Switches in another case are names, and so is a switch in the place
+      // of the name (the web page puts a file's name there); wrong counts of
+      // arguments.
       {"p_upperh",
        "zefpack",
        {"-H"},
@@ -150,6 +152,15 @@ std::vector<row> encoder_rows(const target_facts& t) {
        "in.bin",
        0,
        reference_section("-H", "abc")},
+      {"p_swname",
+       "zefpack",
+       {"in.bin", "--help", "out.txt"},
+       {{"in.bin", "abc"}},
+       "",
+       0,
+       "",
+       "",
+       {{"out.txt", reference_section("--help", "abc")}}},
       {"p_usage0", "zefpack", {}, {}, "", 2, "", pack_usage},
       {"p_usage2", "zefpack", {"-h", "x"}, {}, "", 2, "", pack_usage},
       // Inputs and outputs that cannot be opened or made.
