@@ -55,6 +55,30 @@ TEST(ZefunpackReplace, KilledRunLeavesTheOldFile) {
   }
 }
 
+// A signal that was ignored when the run started (nohup; SIGINT and SIGQUIT
+// for a background job of a shell without job control) stays ignored: the
+// run goes on and makes its file.
+TEST(ZefunpackReplace, SignalsIgnoredAtStartStayIgnored) {
+  if (run_program("/usr/bin/env", {"--ignore-signal=HUP", "true"}).status != 0)
+    GTEST_SKIP() << "env cannot start a program with a signal ignored";
+  temp_dir d;
+  write_file(d / "f.bin", "old");
+  const std::string data = random_bytes(200000, 11);
+  section_parts s = split_section(reference_section("f.bin", data));
+  fed_program dec =
+      start_fed("/usr/bin/env", {"--ignore-signal=HUP,INT,QUIT", prog}, {.cwd = d.path});
+  feed(dec, s.head + s.data.substr(0, 100000));
+  ASSERT_TRUE(wait_for_names(d.path, temp_prefix, 1));
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT})
+    kill(program_pid(dec.p), sig);
+  feed(dec, s.data.substr(100000) + s.tail);
+  run_result r = finish_fed(dec);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(d / "f.bin"), data);
+  EXPECT_TRUE(temp_files(d.path).empty());
+}
+
 // Two decoders write the same name at once, their data lines interleaved
 // in large pieces; the name ends with one whole version, never a mixture.
 TEST(ZefunpackReplace, ConcurrentRunsLeaveOneWholeVersion) {
