@@ -6,8 +6,8 @@
 // whole file.
 const $ = (id) => document.getElementById(id);
 const messageList = $('message-list');
-// More text than this is not put into the text box: a browser slows down
-// on huge text boxes, and the download holds the section anyway.
+// More text than this in all is not put into the text box: a browser slows
+// down on huge text boxes, and the downloads hold the sections anyway.
 const shownTextMax = 8 << 20;
 // Chromium cancels the download of a blob of more than about 500 MB: a
 // larger result is written to a file the user picks, where the browser can.
@@ -45,7 +45,7 @@ const report = (input, programText, outcome) => reporter(input)(programText, out
 
 let worker = null;
 let lastId = 0;
-const runs = new Map(); // id -> { onMessage, done }
+const runs = new Map(); // id -> { onMessage, finish }
 
 function theWorker() {
   if (worker) return worker;
@@ -102,6 +102,8 @@ function startRun(request, { onFile }) {
 
 // ---- Progress and Cancel
 
+let progressCount = 0;
+
 // The progress bar of one run, named after its input, and the Cancel
 // button that stops it, shown in place while the run goes on.
 function progressFor(place, label, control, run) {
@@ -111,9 +113,12 @@ function progressFor(place, label, control, run) {
   bar.setAttribute('aria-label', label);
   bar.setAttribute('aria-valuemin', '0');
   bar.setAttribute('aria-valuemax', '100');
-  const cancel = element('button', { type: 'button', textContent: 'Cancel' }, unseen(` ${label}`));
+  bar.id = `progress-${++progressCount}`;
+  // Named "Cancel" alone; what it cancels is its description, the bar's name.
+  const cancel = element('button', { type: 'button', textContent: 'Cancel' });
+  cancel.setAttribute('aria-describedby', bar.id);
   cancel.addEventListener('click', run.cancel);
-  const box = element('p', { className: 'working' }, bar, ' ', cancel);
+  const box = element('div', { className: 'working' }, bar, ' ', cancel);
   place.append(box);
   const set = (done, total) => {
     const percent = total > 0 ? Math.floor((done / total) * 100) : 0;
@@ -281,7 +286,8 @@ async function encodeOne(entry) {
     offer(entry.downloads, made.blob, fileName, `Download ${fileName}`);
     performance.measure('zef-encode', { start: encoding.start });
     report(file.name, programSaid(end.messages), `Made ${fileName} (${sizeText(made.blob.size)}).`);
-    if (made.blob.size <= shownTextMax) entry.shown.text = await made.blob.text();
+    const inBox = shown.reduce((n, slot) => n + (slot.text?.length ?? 0), 0);
+    if (inBox + made.blob.size <= shownTextMax) entry.shown.text = await made.blob.text();
     else entry.shown.note = `(${fileName} is too large to show here: use its download link)\r\n`;
   }
 }

@@ -34,6 +34,14 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
+// Clicks Copy and returns what the page says it did.
+async function copy() {
+  await page.getByRole('button', { name: 'Copy' }).click();
+  const status = page.locator('#copy-status');
+  await status.getByText(/./).waitFor();
+  return status.innerText();
+}
+
 // Clicks a download link and returns the file's suggested name and bytes.
 async function download(link) {
   const [d] = await Promise.all([page.waitForEvent('download'), link.click()]);
@@ -128,22 +136,19 @@ test('a file named like a switch is encoded under its name', async () => {
 test('Copy says what it copied', async () => {
   await page.goto(`${server.origin}/`);
   await browser.context.grantPermissions(['clipboard-read', 'clipboard-write']);
-  await page.getByRole('button', { name: 'Copy' }).click();
-  assert.match(await page.locator('#copy-status').innerText(), /^Nothing to copy/);
+  assert.match(await copy(), /^Nothing to copy/);
 
   // A section too large for the box is only noted there: Copy does not
   // take the note for a section.
   const big = fixture('big.bin', Buffer.alloc(7 << 20, 7));
   await page.getByLabel('Files to encode').setInputFiles(big);
   await page.getByRole('link', { name: 'Download big.bin.zef' }).waitFor();
-  await page.getByRole('button', { name: 'Copy' }).click();
-  assert.match(await page.locator('#copy-status').innerText(), /^Nothing to copy\. One section is too large/);
+  assert.match(await copy(), /^Nothing to copy\. One section is too large/);
 
   const small = nativeEncode({ name: 'small.bin', bytes: Buffer.from('abc') }).stdout;
   await page.getByLabel('Files to encode').setInputFiles([fixture('small.bin', Buffer.from('abc')), big]);
   await page.getByRole('link', { name: 'Download big.bin.zef' }).waitFor();
-  await page.getByRole('button', { name: 'Copy' }).click();
-  assert.match(await page.locator('#copy-status').innerText(), /^Copied\. One section is too large/);
+  assert.match(await copy(), /^Copied\. One section is too large/);
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), small.toString('latin1'));
 });
 
@@ -199,6 +204,7 @@ test('decodes pasted text and damaged files as zefunpack does', async () => {
 });
 
 test('decodes every section of a pasted text and of a chosen file', async () => {
+  await page.goto(`${server.origin}/`);
   const made = (name) => ({ name, bytes: Buffer.from(`${name} holds this\n`) });
   const sections = (files) => files.map((f) => `${f.name}:\n${nativeEncode(f).stdout.toString('latin1')}\n`).join('');
   const pasted = ['a.txt', 'b.txt', 'c.txt'].map(made);
@@ -228,7 +234,9 @@ test('shows progress while it works, and Cancel leaves nothing', async () => {
     const bar = page.getByRole('progressbar', { name: label });
     for (let now = 0; !(now > 0); await page.waitForTimeout(20)) now = Number(await bar.getAttribute('aria-valuenow'));
     assert.ok(Number(await bar.getAttribute('aria-valuenow')) < 100, `${label} ended before Cancel`);
-    await page.getByRole('button', { name: `Cancel ${label}` }).click();
+    const cancel = page.getByRole('button', { name: 'Cancel', exact: true });
+    assert.equal(await cancel.getAttribute('aria-describedby'), await bar.getAttribute('id'));
+    await cancel.click();
     await bar.waitFor({ state: 'detached' });
   }
 
