@@ -270,6 +270,29 @@ test('says before it starts that a section is larger than a download may be', as
   await limited.close();
 });
 
+test('a result larger than a download may be is saved to a file the user picks', async () => {
+  const saving = await browser.context.newPage();
+  await saving.addInitScript(() => {
+    // Every Blob on the page says it is 600 MB; the picker hands over a
+    // file that keeps what is written to it.
+    Object.defineProperty(Blob.prototype, 'size', { get: () => 600e6 });
+    globalThis.showSaveFilePicker = async ({ suggestedName }) => ({
+      name: suggestedName,
+      createWritable: async () =>
+        new WritableStream({ write: (piece) => (globalThis.saved ??= []).push(...piece) }),
+    });
+  });
+  await saving.goto(`${server.origin}/`);
+  const bytes = Buffer.from('saved, not downloaded');
+  await saving.getByLabel('Files to encode').setInputFiles(fixture('kept.bin', bytes));
+  await saving.getByRole('button', { name: 'Save kept.bin.zef to a file…' }).click();
+  await saving.getByText('Saved as kept.bin.zef.').waitFor();
+  const saved = Buffer.from(await saving.evaluate(() => globalThis.saved));
+  assert.ok(saved.equals(nativeEncode({ name: 'kept.bin', bytes }).stdout));
+  assert.equal(await saving.locator('a[download]').count(), 0);
+  await saving.close();
+});
+
 test('refuses a hostile name, masks it and offers no download', async () => {
   await page.getByLabel('Files to decode').setInputFiles([]);
   await page.getByLabel('Text to decode').fill('begin 644 ../\u001b[8mevil\n#86)C\n`\nend\n');
