@@ -142,13 +142,9 @@ function progressFor(place, label, control, run) {
 
 // ---- Results: downloads, or a file the user picks for a large one
 
-const urls = new Set();
-
+// Empties a list of downloads, letting the browser drop their bytes.
 function forgetDownloads(list) {
-  for (const a of list.querySelectorAll('a[href^="blob:"]')) {
-    URL.revokeObjectURL(a.href);
-    urls.delete(a.href);
-  }
+  for (const a of list.querySelectorAll('a[href^="blob:"]')) URL.revokeObjectURL(a.href);
   list.replaceChildren();
 }
 
@@ -158,7 +154,6 @@ function offer(list, blob, fileName, label) {
   const size = ` (${sizeText(blob.size)})`;
   if (blob.size <= downloadMax) {
     const href = URL.createObjectURL(blob);
-    urls.add(href);
     list.append(element('li', {}, element('a', { href, download: fileName, textContent: label }), size));
     return true;
   }
