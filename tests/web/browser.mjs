@@ -42,7 +42,8 @@ export const chromiumFlags = [
   '--disable-sync',
 ];
 
-// A browser context on a fresh profile; close() removes the profile too.
+// A browser context on a fresh profile (its folder: profile); close()
+// removes the profile too.
 export async function openBrowser() {
   const require = createRequire(join(resolve(process.env.ZEF_NODE_MODULES), 'x.js'));
   const { chromium } = require('playwright-core');
@@ -55,6 +56,7 @@ export async function openBrowser() {
   });
   return {
     context,
+    profile,
     async close() {
       await context.close();
       rmSync(profile, { recursive: true, force: true });
