@@ -37,12 +37,8 @@ const compact = (code) =>
     .filter((line) => line && !line.startsWith('//'))
     .join('\n');
 // The worker runs the script up to the page's part (web/worker.js), where
-// the names it imports from zef.mjs are already defined.
-const worker = source('worker.js').replace(/^import .* from '\.\/zef\.mjs';$/m, '');
-if (worker.includes("from './zef.mjs'")) {
-  console.error('worker.js: its import of zef.mjs is not on a line of its own');
-  process.exit(1);
-}
+// the names it takes from zef.mjs are already defined.
+const worker = source('worker.js');
 const script = compact(`${module}\n${worker}\n'zef page part';\n${source('page.js')}`);
 const style = source('page.css');
 const csp = [

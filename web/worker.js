@@ -28,7 +28,8 @@
 //     { type: 'end', id, cancelled: true }       after a cancel: no file
 //                                                for that id follows
 //     { type: 'error', id, message }             the run failed
-import { _Packer as Packer, _Unpacker as Unpacker, nameProblem, shownName } from './zef.mjs';
+// Runs on Packer, Unpacker, nameProblem and shownName of zef.mjs, which the
+// page's script holds before this file (web/assemble.mjs): no import.
 
 // The page's part of the inline script starts after this statement; the
 // worker runs what comes before it.

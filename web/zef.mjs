@@ -627,6 +627,3 @@ export function encodedSize(name, n, mode = HEADER_MODE) {
   const last = rest ? 1 + 4 * Math.ceil(rest / 3) + 2 : 0;
   return header + full * 63 + last + 3 + 5;
 }
-
-// The session layer for the page's worker (web/worker.js).
-export { Packer as _Packer, Unpacker as _Unpacker };

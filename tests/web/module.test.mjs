@@ -227,6 +227,6 @@ test('decodeSections finds a section right after one whose end line is missing',
 
 test('every export is declared in zef.d.ts', async () => {
   const declared = readFileSync(join(process.env.ZEF_WEB_DIR, 'zef.d.ts'), 'utf8');
-  const exported = Object.keys(zef).filter((name) => !name.startsWith('_'));
+  const exported = Object.keys(zef);
   for (const name of exported) assert.match(declared, new RegExp(`export function ${name}\\b`), name);
 });

@@ -21,10 +21,7 @@ const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').dige
 // web/assemble.mjs puts them, and in the page's part a function that runs
 // one job on the worker and gathers every message it answers.
 function harness() {
-  const worker = source(fileURLToPath(new URL('../../web/worker.js', import.meta.url))).replace(
-    /^import .* from '\.\/zef\.mjs';$/m,
-    '',
-  );
+  const worker = source(fileURLToPath(new URL('../../web/worker.js', import.meta.url)));
   const page = `
 const worker = startZefWorker();
 const replies = new Map();
