@@ -184,6 +184,24 @@ test('decodeStream takes strings, a character split between two of them whole', 
   assert.equal((await d.header).name, 'name-😀.txt');
 });
 
+test('the streams take no more input while their output is not read', async () => {
+  const section = nativeEncode({ name: 'p.bin', bytes: new Uint8Array(4 << 20) }).stdout;
+  for (const [stream, input] of [
+    [zef.encodeStream('p.bin'), new Uint8Array(4 << 20)],
+    [zef.decodeStream(), section],
+  ]) {
+    const writer = stream.writable.getWriter();
+    let taken = 0;
+    const pieces = cut(input, [1 << 18]);
+    for (const piece of pieces) writer.write(piece).then(() => taken++, () => {});
+    await new Promise((done) => setTimeout(done, 100));
+    assert.ok(taken <= 2, `${taken} pieces taken with nothing read`);
+    writer.close();
+    for await (const piece of stream.readable) assert.ok(piece.length > 0);
+    assert.equal(taken, pieces.length);
+  }
+});
+
 test('decodeStream settles its promises when the stream fails', async () => {
   const d = zef.decodeStream();
   d.readable.pipeTo(new WritableStream()).catch(() => {});
