@@ -43,7 +43,12 @@ async function copy() {
 }
 
 // Clicks a download link and returns the file's suggested name and bytes.
+// Chromium drops the downloads of a frame past ten a second: the clicks
+// come no faster.
+let lastDownload = 0;
 async function download(link) {
+  await new Promise((resume) => setTimeout(resume, lastDownload + 150 - Date.now()));
+  lastDownload = Date.now();
   const [d] = await Promise.all([page.waitForEvent('download'), link.click()]);
   return { name: d.suggestedFilename(), bytes: readFileSync(await d.path()) };
 }
