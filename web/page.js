@@ -369,7 +369,7 @@ async function decodeOne(input, request, total, start) {
     // What was made before Cancel is whole, but it goes too: Cancel
     // leaves nothing of the input behind.
     forgetDownloads(downloads);
-    say('', 'Cancelled: nothing was made.');
+    say('', made ? 'Cancelled: what it made is not offered either.' : 'Cancelled: nothing was made.');
     return false;
   }
   if (end.type === 'error') {
