@@ -87,9 +87,9 @@ install(FILES ${zef_section1_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md ${zef_changelog} ${zef_copyright} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${zef_section3_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
 # "man zef_decode" shows the same page: one link for each function that
-# zef.h declares.
+# zef.h declares, and for the calls it defines as macros (zef_decoder_init).
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/zef.h)
-file(STRINGS ${PROJECT_SOURCE_DIR}/include/zef.h zef_declarations REGEX "^[a-z].*[ *]zef_[a-z_]+\\(")
+file(STRINGS ${PROJECT_SOURCE_DIR}/include/zef.h zef_declarations REGEX "^([a-z].*[ *]|#define )zef_[a-z_]+\\(")
 set(zef_page_links)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
 foreach(line IN LISTS zef_declarations)

@@ -51,7 +51,9 @@ done < <(find "$prefix" -type f -o -type l)
 check_installed "$prefix"
 
 # "man zef_decode" finds the library's page through a link.
-[ "$(readlink "$prefix/share/man/man3/zef_decode.3.gz")" = zef.3.gz ] || bad "no link zef_decode.3.gz to zef.3.gz"
+for call in zef_decode zef_decoder_init; do
+  [ "$(readlink "$prefix/share/man/man3/$call.3.gz")" = zef.3.gz ] || bad "no link $call.3.gz to zef.3.gz"
+done
 # The library's page renders without warnings.
 warnings=$(man --warnings -l "$prefix/share/man/man3/zef.3.gz" 2>&1 >/dev/null) || bad "man -l zef.3.gz exited with $?"
 [ -z "$warnings" ] || bad "zef.3.gz warnings: $warnings"
