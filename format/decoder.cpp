@@ -337,6 +337,10 @@ step_result trailer_step(zef_decoder* d) {
   while (pos < d->zef_text_len) {
     char c = d->zef_text[pos++];
     if (c != trailer_line[d->zef_scan]) {
+      // The line is not the trailer and may be the next section's header:
+      // a negative count of the trailer's characters it matched tells
+      // zef_decoder_unused to give them back.
+      d->zef_scan = -1 - d->zef_scan;
       finish(d, ZEF_NO_END);
       return step_progress;
     }
@@ -452,6 +456,25 @@ int zef_decode_end(zef_decoder* d, void* out, size_t cap, size_t* out_len) {
 
 unsigned long zef_decoder_mode(const zef_decoder* d) {
   return d->zef_mode;
+}
+
+size_t zef_decoder_unused(const zef_decoder* d, char* out, size_t cap) {
+  if (d->zef_phase != done || d->zef_result == ZEF_STATE_MISMATCH) return 0;
+  // Where the line after the zero-count line was not the trailer, its
+  // first characters were compared and taken: the trailer's matched ones
+  // and the one that differed, still the last taken in the text.
+  char head[sizeof trailer_line];
+  size_t n = 0;
+  if (d->zef_scan < 0) {
+    for (int k = 0; k < -1 - d->zef_scan; ++k)
+      head[n++] = trailer_line[k];
+    head[n++] = d->zef_text[d->zef_text_pos - 1];
+  }
+  size_t held = d->zef_text_len - d->zef_text_pos;
+  if (n + held > cap) return n + held;
+  __builtin_memcpy(out, head, n);
+  __builtin_memcpy(out + n, d->zef_text + d->zef_text_pos, held);
+  return n + held;
 }
 
 int zef_decode_all(const void* in, size_t len, char* name, size_t name_size, void* out, size_t cap,

@@ -258,6 +258,16 @@ int zef_decode_end(zef_decoder* d, void* out, size_t cap, size_t* out_len);
 /* The mode on the header line (after ZEF_HEADER), as read in octal. */
 unsigned long zef_decoder_mode(const zef_decoder* d);
 
+/* After a final result: the text the decoder took from the input but did
+ * not use, where a search for a next section goes on (carriage returns
+ * dropped, as the decoder reads text): what follows the trailer line of a
+ * complete section, or, where the line after the zero-count line was not
+ * the trailer, that line from its start and what follows. Copies it into out
+ * when it fits cap characters and returns its length (at most
+ * ZEF_DECODER_TEXT + 4); returns 0 before a final result. The caller then
+ * goes on with the characters of its input that zef_decode did not take. */
+size_t zef_decoder_unused(const zef_decoder* d, char* out, size_t cap);
+
 /* Decodes the first section of the len characters at in into out (cap
  * bytes; ZEF_DECODE_MAX(len) always suffices) and its name into name
  * (name_size bytes). *out_len gets the bytes written. Returns a final

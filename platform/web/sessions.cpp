@@ -59,30 +59,16 @@ int sections;       // headers found
 size_t input_len, input_pos;
 unsigned char skipped[4096]; // room for the data of a refused section
 
-// The decoder's private text buffer: the characters it took from the input
-// but did not use when a section ended. A search for the next section goes
-// on with them. Where the line after the zero-count line was not the
-// trailer, the decoder has already compared its first characters with
-// "end" (as many as it counted, and the one that differed); the line is
-// read again from its start, since it may be the next section's header.
-// Where the input ended instead, nothing follows those characters, and a
-// search over them finds nothing.
-void keep_text_not_used(int r) {
-  char before[8];
-  size_t n = 0;
-  const zef_decoder& d = decoder;
-  if (r == ZEF_NO_END && d.zef_text_pos > 0) {
-    for (int k = 0; k < d.zef_scan && k < 3; ++k)
-      before[n++] = "end"[k];
-    before[n++] = d.zef_text[d.zef_text_pos - 1];
-  }
-  size_t held = d.zef_text_len - d.zef_text_pos;
+// The text the decoder took but did not use when a section ended: a search
+// for the next section goes on with it, before the rest of the carry.
+void keep_text_not_used() {
+  char unused[ZEF_DECODER_TEXT + 4];
+  size_t n = zef_decoder_unused(&decoder, unused, sizeof unused);
   size_t rest = carry_len - carry_pos;
-  if (n + held + rest > carry_size) return; // cannot happen: see carry_size
-  __builtin_memmove(carry + n + held, carry + carry_pos, rest);
-  __builtin_memcpy(carry, before, n);
-  __builtin_memcpy(carry + n, d.zef_text + d.zef_text_pos, held);
-  carry_len = n + held + rest;
+  if (n > sizeof unused || n + rest > carry_size) return; // cannot happen: see carry_size
+  __builtin_memmove(carry + n, carry + carry_pos, rest);
+  __builtin_memcpy(carry, unused, n);
+  carry_len = n + rest;
   carry_pos = 0;
 }
 
@@ -112,7 +98,7 @@ int section_over(int r) {
   if (!every_section || decoder.zef_ended) {
     finished = true;
   } else {
-    keep_text_not_used(r);
+    keep_text_not_used();
     start_search();
   }
   return event_section_end;

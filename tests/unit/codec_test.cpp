@@ -452,6 +452,62 @@ TEST(Decode, FinalResultsStay) {
   EXPECT_EQ(zef_decode_end(&d, nullptr, 0, &got), ZEF_COMPLETE);
 }
 
+// Decodes the first section of text in pieces of `chunk` characters and
+// returns its result with the text a search for the next section goes on
+// with: what the decoder kept unused, then what it did not take.
+std::pair<int, std::string> text_after_section(const std::string& text, size_t chunk) {
+  zef_decoder d;
+  char name[64];
+  zef_decoder_init(&d, name, sizeof name);
+  std::vector<unsigned char> room(ZEF_DECODE_MAX(text.size()) + 64);
+  size_t at = 0;
+  int r = ZEF_NEED_INPUT;
+  while (r < ZEF_COMPLETE) {
+    size_t used = 0, got = 0;
+    r = at < text.size() ? zef_decode(&d, text.data() + at, std::min(chunk, text.size() - at),
+                                      &used, room.data(), room.size(), &got)
+                         : zef_decode_end(&d, room.data(), room.size(), &got);
+    at += used;
+    if (r == ZEF_HEADER || r == ZEF_NEED_INPUT) {
+      char none[1];
+      EXPECT_EQ(zef_decoder_unused(&d, none, 0), 0u) << "before a final result";
+    }
+  }
+  std::string unused(ZEF_DECODER_TEXT + 4, '\0');
+  size_t n = zef_decoder_unused(&d, unused.data(), unused.size());
+  EXPECT_LE(n, unused.size());
+  char small[1];
+  if (n > 1) {
+    EXPECT_EQ(zef_decoder_unused(&d, small, 1), n) << "its length, nothing copied";
+  }
+  return {r, unused.substr(0, n) + text.substr(at)};
+}
+
+TEST(Decode, UnusedTextLeadsToTheNextSection) {
+  const std::string head = "begin 644 a\n#86)C\n`\n", next = "begin 644 b\n#86)C\n`\nend\n";
+  const std::string big = encode_all(bytes_of(5000, 7)); // lines taken in place, CR LF
+  const struct {
+    std::string text;
+    int result;
+    std::string after;
+  } cases[] = {
+      {head + "end\n" + next, ZEF_COMPLETE, next},
+      {big + next, ZEF_COMPLETE, next},
+      {head + next, ZEF_NO_END, next},               // no trailer: the next header
+      {head + "\n" + next, ZEF_NO_END, "\n" + next}, // an empty line instead
+      {head + "en\n" + next, ZEF_NO_END, "en\n" + next},
+      {head + "enx" + next, ZEF_NO_END, "enx" + next},
+      {head + "end", ZEF_NO_END, ""}, // the input ended: nothing follows
+      {"no section\n", ZEF_NO_BEGIN, ""},
+  };
+  for (const auto& c : cases)
+    for (size_t chunk : {size_t(1), size_t(3), size_t(64), c.text.size()}) {
+      auto [r, after] = text_after_section(c.text, chunk);
+      EXPECT_EQ(r, c.result) << c.text.substr(0, 40) << " in pieces of " << chunk;
+      EXPECT_EQ(after, c.after) << c.text.substr(0, 40) << " in pieces of " << chunk;
+    }
+}
+
 TEST(Kernels, OneCallForcesASetByNameAndSaysWhenItCannot) {
   std::string automatic = zef_kernels();
   EXPECT_STREQ(zef_kernel_name(0), "scalar");
