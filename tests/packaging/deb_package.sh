@@ -75,13 +75,7 @@ check_installed "$root/usr"
 # settle on the package's files.
 pc=$(cd "$root" && find usr -path '*/pkgconfig/zef.pc')
 [ -n "$pc" ] || bad "libzef-dev has no zef.pc"
-run_example() {
-  local what=$1 program=$2 out
-  out=$("$program") || { bad "$what: the example failed: $out"; return; }
-  grep -qx $'begin 644 sample.bin\r' <<<"$out" || bad "$what: no header line in: $out"
-  grep -qx '39 bytes carried through [0-9]* characters of text and back' <<<"$out" ||
-    bad "$what: the example said: $out"
-}
+. "$(dirname "$0")/check_example.sh"
 if [ -n "$pc" ]; then
   pc_dir=$root/$(dirname "$pc")
   flags=$(PKG_CONFIG_LIBDIR=$pc_dir pkg-config --cflags --libs zef) || bad "pkg-config does not read the package's zef.pc"
@@ -89,7 +83,7 @@ if [ -n "$pc" ]; then
   [ "$(realpath -m "$include")" = "$(realpath -m "$root/usr/include")" ] || bad "pkg-config's flags lead elsewhere: $flags"
   if cc -std=c99 -Wall -Wextra -pedantic -Werror "$src/examples/encode_decode.c" $flags \
     -o "$work/by_pkg_config" >"$work/cc.log" 2>&1; then
-    run_example pkg-config "$work/by_pkg_config"
+    check_example pkg-config "$work/by_pkg_config"
   else
     cat "$work/cc.log"
     bad "the example does not build through pkg-config on the package"
@@ -100,7 +94,7 @@ if cmake -S "$src/examples" -B "$work/by_cmake" -DCMAKE_PREFIX_PATH="$root/usr" 
   cmake --build "$work/by_cmake" >>"$work/cmake.log" 2>&1; then
   found=$(sed -n 's/^zef_DIR:PATH=//p' "$work/by_cmake/CMakeCache.txt")
   [[ $found == "$root/usr/"*/cmake/zef ]] || bad "find_package(zef) found $found, not the package's"
-  run_example find_package "$work/by_cmake/encode_decode"
+  check_example find_package "$work/by_cmake/encode_decode"
 else
   cat "$work/cmake.log"
   bad "the example does not build as a CMake project with find_package(zef) on the package"

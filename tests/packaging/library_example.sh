@@ -71,12 +71,10 @@ CPP
     "$work/clash" >/dev/null || { cat "$work/log"; bad "a C++ program with its own decode_line does not link with libzef.a"; }
 fi
 
+. "$(dirname "$0")/check_example.sh"
 check_run() {
-  local what=$1 program=$2 out
-  out=$("$program") || { bad "$what: the example failed: $out"; return; }
-  grep -qx $'begin 644 sample.bin\r' <<<"$out" || bad "$what: no header line in: $out"
-  grep -qx '39 bytes carried through [0-9]* characters of text and back' <<<"$out" ||
-    bad "$what: the example said: $out"
+  local what=$1 program=$2
+  check_example "$what" "$program"
   if [ "$kind" = shared ]; then
     # Not "ldd | grep -q": grep may end before ldd has written its last line,
     # and ldd's SIGPIPE fails the pipeline (pipefail).
