@@ -652,8 +652,8 @@ PyModuleDef module_def = {PyModuleDef_HEAD_INIT,
                           nullptr,
                           nullptr};
 
-bool add_type(PyObject* module, PyType_Spec* spec, const char* name) {
-  PyObject* type = PyType_FromSpec(spec);
+bool add_type(PyObject* module, PyType_Spec* type_spec, const char* name) {
+  PyObject* type = PyType_FromSpec(type_spec);
   if (!type) return false;
   int failed = PyModule_AddObject(module, name, type);
   if (failed) Py_DECREF(type);
