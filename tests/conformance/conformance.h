@@ -126,6 +126,8 @@ std::string root_file_state(const row& r, const std::string& drive_root);
 // standard input as the row says, and collects what it did.
 outcome run_in_case_dir(const row& r, const std::string& dir, const std::string& exe,
                         const std::vector<std::string>& args);
+// The row's case directory below root, as this machine spells it.
+std::string local_case_dir(const std::string& root, const row& r);
 // The row's arguments with "{dir}" and "{drive}" as the target spells them.
 std::vector<std::string> shown_args(const target& t, const std::string& root, const row& r);
 

@@ -19,10 +19,6 @@ std::string program_path(const std::string& program) {
   return program == "zefpack" ? ZEFPACK : ZEFUNPACK;
 }
 
-std::string case_dir(const std::string& root, const row& r) {
-  return (fs::path(root) / "cases" / r.id).string();
-}
-
 std::string no_drive(const row&) {
   return "";
 }
@@ -101,6 +97,10 @@ std::string root_file_state(const row& r, const std::string& drive_root) {
   return file_exists(path) ? "file:" + read_file(path) : "absent";
 }
 
+std::string local_case_dir(const std::string& root, const row& r) {
+  return (fs::path(root) / "cases" / r.id).string();
+}
+
 target native_target() {
   target t;
   t.facts = {"native", system_name_rules, path_max, false};
@@ -116,7 +116,7 @@ target native_target() {
   t.names_fold_case = false;
   t.crlf_messages = false;
   t.run = run_native;
-  t.shown_dir = case_dir;
+  t.shown_dir = local_case_dir;
   t.shown_drive = no_drive;
   return t;
 }

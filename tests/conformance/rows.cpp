@@ -1074,6 +1074,8 @@ std::vector<row> conformance_rows(const target_facts& t) {
 // Each line names the targets it holds for: "qemu" is the native programs
 // on other processors, "web" the web module's calls as the page makes them.
 std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string& target) {
+  // The rows of DOS's own faults: every other target skips them.
+  const std::string all_but_dos = "native qemu windows web";
   const std::string dos_memory = "only DOS gives a program a memory block of a set size";
   const std::string dos_drives = "only DOS runs the rows with a second drive letter on one folder";
   const std::string fat_read_only = "the read-only attribute of a FAT image is DOS's";
@@ -1108,12 +1110,11 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
       {"dos", "u_c1", dos_name},
       {"dos", "u_ansish", dos_name},
       {"dos", "n_alias", "DOSBox gives the host's long names short names of its own"},
-      {"native qemu windows web", "d_emm", "EMMXXXX0 is a device only where a DOS driver adds it"},
-      {"native qemu windows web", "d_memlow", dos_memory},
-      {"native qemu windows web", "d_pklow", dos_memory},
-      {"native qemu windows web", "d_memok", dos_memory},
-      {"native qemu windows web", "d_self",
-       "only the DOS programs are .COM files named by a header line"},
+      {all_but_dos, "d_emm", "EMMXXXX0 is a device only where a DOS driver adds it"},
+      {all_but_dos, "d_memlow", dos_memory},
+      {all_but_dos, "d_pklow", dos_memory},
+      {all_but_dos, "d_memok", dos_memory},
+      {all_but_dos, "d_self", "only the DOS programs are .COM files named by a header line"},
       {"native qemu web", "d_full",
        "a full disk is a diskette image under DOSBox; the end-to-end tests fill files on POSIX"},
       {"windows", "d_full",
@@ -1122,19 +1123,17 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
       {"windows", "p_app1", wine_handles},
       {"windows", "p_app2", wine_handles},
       {"windows", "u_samein", wine_handles},
-      {"native qemu windows web", "d_many",
-       "only the DOS programs list the matches in a 64 KiB segment"},
-      {"native qemu windows web", "d_selfe", dos_drives},
-      {"native qemu windows web", "d_selfcw", dos_drives},
-      {"native qemu windows web", "d_packe", dos_drives},
-      {"native qemu windows web", "d_unpke", dos_drives},
-      {"native qemu windows web", "d_ronly", fat_read_only},
-      {"native qemu windows web", "d_pkro", fat_read_only},
-      {"native qemu windows web", "d_tmpful", dos_temp},
-      {"native qemu windows web", "d_tmpdir", dos_temp},
-      {"native qemu windows web", "d_rootfl",
-       "only a FAT root directory has a fixed number of entries"},
-      {"native qemu windows web", "d_deep", "a path of 80 characters is DOS's limit"},
+      {all_but_dos, "d_many", "only the DOS programs list the matches in a 64 KiB segment"},
+      {all_but_dos, "d_selfe", dos_drives},
+      {all_but_dos, "d_selfcw", dos_drives},
+      {all_but_dos, "d_packe", dos_drives},
+      {all_but_dos, "d_unpke", dos_drives},
+      {all_but_dos, "d_ronly", fat_read_only},
+      {all_but_dos, "d_pkro", fat_read_only},
+      {all_but_dos, "d_tmpful", dos_temp},
+      {all_but_dos, "d_tmpdir", dos_temp},
+      {all_but_dos, "d_rootfl", "only a FAT root directory has a fixed number of entries"},
+      {all_but_dos, "d_deep", "a path of 80 characters is DOS's limit"},
       {"native qemu web", "d_subsep",
        "\\ separates directories on DOS and Windows only; u_dirarg covers POSIX"},
       {"native qemu web", "d_rootsp", "a drive's root is DOS's and Windows' only"},

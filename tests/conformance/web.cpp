@@ -82,14 +82,6 @@ std::string calls_for(const row& r, std::vector<call>* calls) {
   return "its arguments name no files the page is given";
 }
 
-std::string case_dir(const std::string& root, const row& r) {
-  return (fs::path(root) / "cases" / r.id).string();
-}
-
-std::string no_drive(const row&) {
-  return "";
-}
-
 std::string module_name(const std::string& program) {
   return program;
 }
@@ -138,7 +130,7 @@ std::string run_web(const std::vector<row>& rows, const std::string& root,
   if (!cannot.empty())
     return "rows the web module cannot run, which skipped_rows() must name:" + cannot;
   for (const row& r : rows) {
-    prepare_case(r, case_dir(root, r));
+    prepare_case(r, local_case_dir(root, r));
     for (size_t k = 0; k < calls[r.id].size(); ++k) {
       const call& c = calls[r.id][k];
       jobs += r.id + " " + std::to_string(k) + (c.encode ? " encode " : " decode ") + hex(c.input) +
@@ -152,7 +144,7 @@ std::string run_web(const std::vector<row>& rows, const std::string& root,
   if (run.status != 0)
     return "web_rows.mjs failed with status " + std::to_string(run.status) + ": " + run.err;
   for (const row& r : rows)
-    (*outcomes)[r.id] = collect(r, calls[r.id], results, case_dir(root, r));
+    (*outcomes)[r.id] = collect(r, calls[r.id], results, local_case_dir(root, r));
   return "";
 }
 
@@ -166,7 +158,5 @@ target web_target(const std::string& node, const std::string& web_dir, bool simd
   t.facts.name = "web";
   t.shown_program = module_name;
   t.run = run_web;
-  t.shown_dir = case_dir;
-  t.shown_drive = no_drive;
   return t;
 }

@@ -62,10 +62,8 @@ done
 # Both packages unpacked into a scratch root, where they run as installed.
 root=$work/root
 for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$root"; done
-for program in zefpack zefunpack; do
-  needed=$(readelf -d "$root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
-  [ "$needed" = "libc.so.6 " ] || bad "$program needs the libraries $needed, not libc.so.6 alone"
-done
+sh "$(dirname "$0")/c_library_only.sh" "$root/usr/bin/zefpack" "$root/usr/bin/zefunpack" >"$work/needed" ||
+  bad "the unpacked programs need more than the C library: $(cat "$work/needed")"
 . "$(dirname "$0")/check_installed.sh"
 check_installed "$root/usr"
 

@@ -32,16 +32,18 @@ pc=$(find "$prefix" -name zef.pc)
 libdir=$(dirname "$(dirname "$pc")")
 export PKG_CONFIG_PATH=${pc%/zef.pc}
 
+# The functions zef.h declares, which each library exports and nothing else.
+declared=$(grep -v '^ *[/*]' "$src/include/zef.h" | grep -oE '\bzef_[a-z_]+\(' | tr -d '(' | sort -u)
+[ -n "$declared" ] || bad "found no function in zef.h"
+
 # The shared library: its soname, the names it exports, and no static one.
 if [ "$kind" = shared ]; then
   [ -f "$libdir/libzef.so.1" ] && [ -L "$libdir/libzef.so" ] || bad "libzef.so.1 and the link libzef.so not installed"
   [ ! -e "$libdir/libzef.a" ] || bad "a static library beside the shared one"
   soname=$(readelf -d "$libdir/libzef.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
   [ "$soname" = libzef.so.1 ] || bad "soname is '$soname', not libzef.so.1"
-  # The functions zef.h declares, against the symbols the library exports.
-  declared=$(grep -v '^ *[/*]' "$src/include/zef.h" | grep -oE '\bzef_[a-z_]+\(' | tr -d '(' | sort -u)
+  # zef.h's functions against the symbols the library exports.
   exported=$(nm -D --defined-only "$libdir/libzef.so" | awk '$2 ~ /^[TDBRVW]$/ && $3 != "ZEF_1" {sub(/@.*/, "", $3); print $3}' | sort -u)
-  [ -n "$declared" ] || bad "found no function in zef.h"
   [ "$declared" = "$exported" ] ||
     bad "exported symbols differ from zef.h's functions:"$'\n'"$(diff <(echo "$declared") <(echo "$exported"))"
 fi
@@ -51,7 +53,6 @@ fi
 # inside (decode_line here) and still link.
 if [ "$kind" = static ]; then
   archive=$libdir/libzef.a
-  declared=$(grep -v '^ *[/*]' "$src/include/zef.h" | grep -oE '\bzef_[a-z_]+\(' | tr -d '(' | sort -u)
   globals=$(nm -g --defined-only "$archive" | awk 'NF == 3 {print $3}' | sort -u)
   [ "$declared" = "$globals" ] ||
     bad "libzef.a's global symbols differ from zef.h's functions:"$'\n'"$(diff <(echo "$declared") <(echo "$globals"))"

@@ -15,7 +15,7 @@ rm -rf "$work"
 mkdir -p "$work/src"
 # The package builds from python/ and the library's sources beside it; a
 # copy keeps the build's files out of the source tree.
-cp -R "$src/python" "$src/format" "$src/include" "$src/CMakeLists.txt" "$work/src/"
+cp -R "$src/python" "$src/format" "$src/include" "$work/src/"
 rm -rf "$work/src/python/build" "$work/src/python/"*.egg-info
 $python -m venv --system-site-packages "$work/venv"
 "$work/venv/bin/python" -m pip install --quiet --no-index --no-build-isolation "$work/src/python"

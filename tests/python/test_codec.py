@@ -120,6 +120,17 @@ def chunkings(n):
     yield [70000, 3, 45, 1 << 20]
 
 
+def streamed(codec, whole, sizes):
+    """What codec makes of whole fed in pieces of sizes, then the rest."""
+    pieces, at = [], 0
+    for size in sizes:
+        pieces.append(codec.update(whole[at : at + size]))
+        at += size
+    pieces.append(codec.update(whole[at:]))
+    pieces.append(codec.finish())
+    return b"".join(pieces)
+
+
 @pytest.mark.parametrize("name", ["large", "mixed ends", "empty"])
 def test_any_chunking_gives_the_one_shot_result(name):
     data = INPUTS[name]
@@ -128,20 +139,8 @@ def test_any_chunking_gives_the_one_shot_result(name):
         enc = zef.Encoder("c.bin", 0o600)
         dec = zef.Decoder()
         assert (dec.name, dec.mode, dec.status) == (None, None, None)
-        pieces, at = [], 0
-        for size in sizes:
-            pieces.append(enc.update(data[at : at + size]))
-            at += size
-        pieces.append(enc.update(data[at:]))
-        pieces.append(enc.finish())
-        assert b"".join(pieces) == zef.encode(data, "c.bin", 0o600)
-        out, at = [], 0
-        for size in sizes:
-            out.append(dec.update(text[at : at + size]))
-            at += size
-        out.append(dec.update(text[at:]))
-        out.append(dec.finish())
-        assert b"".join(out) == data
+        assert streamed(enc, data, sizes) == zef.encode(data, "c.bin", 0o600)
+        assert streamed(dec, text, sizes) == data
         assert (dec.name, dec.name_bytes, dec.mode, dec.status) == ("c.bin", b"c.bin", 0o600, "complete")
 
 
