@@ -183,14 +183,6 @@ const tooLarge = (what) =>
 // A name on a header line may hold no blank and no control character: the
 // page puts "_" in their place, says so, and the user may change it.
 const sectionName = (fileName) => fileName.replace(/[\x00-\x20\x7f]/g, '_');
-// The size of the section of size bytes named name: the header line, a line
-// of up to 45 bytes as a count and 4 characters per 3 bytes, the zero-count
-// line and "end", each with CR LF.
-const sectionSize = (size, name) =>
-  new TextEncoder().encode(`begin 755 ${name}\r\n`).length +
-  Math.ceil(size / 45) * 3 +
-  Math.ceil(size / 3) * 4 +
-  '`\r\nend\r\n'.length;
 
 // What the Encoded text box shows: the sections' text, then a note for
 // each section too large to show. Copy takes the sections' text only.
@@ -255,7 +247,7 @@ async function encodeOne(entry) {
     );
   }
   const fileName = `${name}.zef`;
-  const size = sectionSize(file.size, name);
+  const size = encodedSize(name, file.size);
   if (size > downloadMax && !canSaveToFile) {
     report(file.name, '', `Not encoded: ${tooLarge(`its section, ${sizeText(size)},`)}`);
     return;

@@ -388,7 +388,6 @@ class Unpacker {
     this.pending = [];
     this.messages = [];
     this.failed = false;
-    this.count = 0;
     this.done = false;
     this.held = ''; // a string chunk's last high surrogate, which the next completes
     session.onMessage = (m) => this.pending.push(m);
@@ -426,14 +425,14 @@ class Unpacker {
     this.messages.push(...this.pending);
     this.pending = [];
     this.done = true;
-    return { status: this.failed ? 4 : 0, messages: this.messages, count: this.count };
+    const count = this.session.exports.web_unpack_sections();
+    return { status: this.failed ? 4 : 0, messages: this.messages, count };
   }
 
   events(event) {
     const x = this.session.exports;
     for (; event !== EVENT_NEED_INPUT; event = x.web_unpack_next()) {
       if (event === EVENT_HEADER) {
-        this.count++;
         const nameBytes = this.session.cString(x.web_unpack_name());
         this.handlers.header({
           name: utf8.decode(nameBytes),
@@ -442,7 +441,6 @@ class Unpacker {
           made: x.web_unpack_made() === 1,
         });
       } else if (event === EVENT_SECTION_END) {
-        if (x.web_unpack_sections() > this.count) this.count++; // a name too long: no header event
         const made = x.web_unpack_made() === 1;
         if (!made) this.failed = true;
         const messages = this.pending;
