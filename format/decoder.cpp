@@ -458,6 +458,10 @@ unsigned long zef_decoder_mode(const zef_decoder* d) {
   return d->zef_mode;
 }
 
+int zef_decoder_ended(const zef_decoder* d) {
+  return d->zef_ended;
+}
+
 size_t zef_decoder_unused(const zef_decoder* d, char* out, size_t cap) {
   if (d->zef_phase != done || d->zef_result == ZEF_STATE_MISMATCH) return 0;
   // Where the line after the zero-count line was not the trailer, its

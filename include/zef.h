@@ -268,6 +268,10 @@ unsigned long zef_decoder_mode(const zef_decoder* d);
  * goes on with the characters of its input that zef_decode did not take. */
 size_t zef_decoder_unused(const zef_decoder* d, char* out, size_t cap);
 
+/* 1 when a Ctrl-Z ended the text: nothing after it is read, so no search
+ * for a next section goes on past it. Otherwise 0. */
+int zef_decoder_ended(const zef_decoder* d);
+
 /* Decodes the first section of the len characters at in into out (cap
  * bytes; ZEF_DECODE_MAX(len) always suffices) and its name into name
  * (name_size bytes). *out_len gets the bytes written. Returns a final

@@ -95,7 +95,7 @@ int section_over(int r) {
     file = nullptr;
   }
   // A Ctrl-Z ended the text.
-  if (!every_section || decoder.zef_ended) {
+  if (!every_section || zef_decoder_ended(&decoder)) {
     finished = true;
   } else {
     keep_text_not_used();

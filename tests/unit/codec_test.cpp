@@ -508,6 +508,23 @@ TEST(Decode, UnusedTextLeadsToTheNextSection) {
     }
 }
 
+TEST(Decode, SaysWhenACtrlZEndedTheText) {
+  const std::string section = "begin 644 a\n#86)C\n`\nend\n";
+  for (auto [text, ended] : {std::pair{section + "more", 0}, std::pair{section + "\x1a", 0},
+                             std::pair{"begin 644 a\n#86)C\n\x1a`\nend\n" + section, 1}}) {
+    zef_decoder d;
+    char name[8];
+    zef_decoder_init(&d, name, sizeof name);
+    unsigned char out[64];
+    size_t at = 0, used = 0, got = 0;
+    int r;
+    while ((r = zef_decode(&d, text.data() + at, text.size() - at, &used, out, sizeof out, &got)) ==
+           ZEF_HEADER)
+      at += used;
+    EXPECT_EQ(zef_decoder_ended(&d), ended) << text;
+  }
+}
+
 TEST(Kernels, OneCallForcesASetByNameAndSaysWhenItCannot) {
   std::string automatic = zef_kernels();
   EXPECT_STREQ(zef_kernel_name(0), "scalar");
