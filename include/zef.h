@@ -268,7 +268,8 @@ unsigned long zef_decoder_mode(const zef_decoder* d);
  * goes on with the characters of its input that zef_decode did not take. */
 size_t zef_decoder_unused(const zef_decoder* d, char* out, size_t cap);
 
-/* 1 when a Ctrl-Z ended the text: nothing after it is read, so no search
+/* 1 when the decoder has met a Ctrl-Z that ended the text (also one right
+ * after the trailer, taken with it): nothing after it is read, so no search
  * for a next section goes on past it. Otherwise 0. */
 int zef_decoder_ended(const zef_decoder* d);
 

@@ -510,8 +510,9 @@ TEST(Decode, UnusedTextLeadsToTheNextSection) {
 
 TEST(Decode, SaysWhenACtrlZEndedTheText) {
   const std::string section = "begin 644 a\n#86)C\n`\nend\n";
-  for (auto [text, ended] : {std::pair{section + "more", 0}, std::pair{section + "\x1a", 0},
-                             std::pair{"begin 644 a\n#86)C\n\x1a`\nend\n" + section, 1}}) {
+  for (auto [text, ended] :
+       {std::pair{section + "more", 0}, std::pair{section + "\x1a" + section, 1},
+        std::pair{"begin 644 a\n#86)C\n\x1a`\nend\n" + section, 1}}) {
     zef_decoder d;
     char name[8];
     zef_decoder_init(&d, name, sizeof name);
