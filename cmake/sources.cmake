@@ -9,6 +9,7 @@ set(zef_format_sources
   format/encoder.cpp
   format/name_check.cpp
   format/decoder.cpp
+  format/result_text.cpp
   format/lines_scalar.cpp
   format/lines_dispatch.cpp)
 # The codec as a small system builds it (DOS): text taken in pieces of 512

@@ -121,6 +121,12 @@ enum zef_result {
   ZEF_STATE_MISMATCH = 9
 };
 
+/* The text of a result, for messages: the words the programs use where they
+ * report the same thing ("No begin line", "Short file", "No end line", "File
+ * name too long", "Name holds control characters"), a short description for
+ * the others, and "Unknown result" for a value that is none; never NULL. */
+const char* zef_result_text(int result);
+
 /* ------------------------------------------------------------------ */
 /* Encoding                                                            */
 

@@ -526,6 +526,32 @@ TEST(Decode, SaysWhenACtrlZEndedTheText) {
   }
 }
 
+// The results a program reports read as its messages, so that a binding's
+// message says what the program says; every other result has a text of its
+// own, and no value is without one.
+TEST(Results, HaveTextsAndTheProgramsWordsWhereTheyReportThem) {
+  const struct {
+    int result;
+    const char* text;
+  } reported[] = {
+      {ZEF_NO_BEGIN, "No begin line"},
+      {ZEF_SHORT, "Short file"},
+      {ZEF_NO_END, "No end line"},
+      {ZEF_NAME_TOO_LONG, "File name too long"},
+      {ZEF_NAME_WITH_ZERO, "Name holds control characters"},
+  };
+  for (const auto& r : reported)
+    EXPECT_STREQ(zef_result_text(r.result), r.text);
+  std::vector<std::string> texts;
+  for (int r = ZEF_NEED_INPUT; r <= ZEF_STATE_MISMATCH; ++r)
+    texts.push_back(zef_result_text(r));
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(std::unique(texts.begin(), texts.end()), texts.end());
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Unknown result"), 0);
+  for (int r : {-1, ZEF_STATE_MISMATCH + 1})
+    EXPECT_STREQ(zef_result_text(r), "Unknown result") << r;
+}
+
 TEST(Kernels, OneCallForcesASetByNameAndSaysWhenItCannot) {
   std::string automatic = zef_kernels();
   EXPECT_STREQ(zef_kernel_name(0), "scalar");
