@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The manual pages render without a single groff warning, through groff
 # itself and through man(1) as a user reads them, and show the version that
-# the build carries; the newest CHANGELOG entry is for that version. The
-# library's page documents every name of the public header.
+# the build carries; the newest CHANGELOG entry is for that version. No
+# words run together where the source has them apart. The library's page
+# documents every name of the public header.
 #   man_pages.sh <source dir> <version>
 set -euo pipefail
 src=$1 version=$2
@@ -11,6 +12,26 @@ fail=0
 err=$(mktemp)
 trap 'rm -f "$err"' EXIT
 bad() { echo "FAIL: $*"; fail=1; }
+
+# Words that the rendered page shows but its source never spells: words run
+# together, as when a line of an alternating-font macro (.RB, .BR, .IR, ...)
+# holds unquoted words, which it joins with no blank between them. Font
+# changes and \& join letters in the source too; every other escape stands
+# for a character that is no letter. The words of the page frame (the header
+# and footer that man adds) are allowed.
+words() { LC_ALL=C grep -oE '[A-Za-z]+' | tr 'A-Z' 'a-z' | sort -u; }
+frame=$(printf '.TH X 1\n.SH N\nx\n' | man --nh -l - 2>/dev/null | words)
+run_together() {
+  local spelt shown
+  spelt=$(sed -E 's/\\f(\(..|\[[^]]*\]|.)//g; s/\\[&%]//g; s/\\(\(..|\*\(..|\*\[[^]]*\]|\*.|\[[^]]*\]|.)/ /g' "$1" | words)
+  shown=$(man --nh -l "$1" 2>/dev/null | words)
+  comm -23 <(echo "$shown") <(printf '%s\n' "$spelt" "$frame" | sort -u)
+}
+
+for file in "$src/man/zefpack.1" "$src/man/zefunpack.1" "$src/man/zef.3"; do
+  joined=$(run_together "$file")
+  [ -z "$joined" ] || bad "${file##*/}: words run together as the page shows them:"$'\n'"$joined"
+done
 
 for page in zefpack zefunpack; do
   file=$src/man/$page.1
@@ -21,7 +42,7 @@ for page in zefpack zefunpack; do
   out=$(man --warnings -l "$file" 2>"$err") || bad "$page: man -l exited with $?"
   [ -s "$err" ] && bad "$page: man -l warnings:"$'\n'"$(cat "$err")"
   grep -q "^NAME" <<<"$out" || bad "$page: man -l shows no NAME section"
-  for section in SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES DIAGNOSTICS "DOS NOTES"; do
+  for section in SYNOPSIS DESCRIPTION "EXIT STATUS" ENVIRONMENT EXAMPLES DIAGNOSTICS "DOS NOTES" "SEE ALSO"; do
     grep -q "^$section\$" <<<"$out" || bad "$page: no $section section"
   done
 
