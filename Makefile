@@ -69,7 +69,7 @@ dos:
 
 # `make windows` builds build/windows/zefpack.exe and zefunpack.exe for
 # x86-64 Windows with mingw-w64; `make check` tests them under wine.
-# `make package-windows` zips them with README.md and the manual pages as
+# `make package-windows` zips them with README.md, WINDOWS.md and the manual pages as
 # plain text: build/zefpack-<version>-windows-x86_64.zip.
 .PHONY: windows package-windows
 windows:

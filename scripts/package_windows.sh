@@ -1,5 +1,6 @@
 #!/bin/sh
-# Zips the Windows programs with README.md, the licence and the manual pages
+# Zips the Windows programs with README.md, the page on the Windows programs
+# (docs/windows.md as WINDOWS.md), the licence and the manual pages
 # rendered as UTF-8 text (CR LF line ends, as Windows text files have):
 #   package_windows.sh <windows build dir> <output dir>
 # writes <output dir>/zefpack-<version>-windows-x86_64.zip.
@@ -18,6 +19,7 @@ rm -rf "$stage" "$out/$name.zip"
 mkdir -p "$stage"
 cp "$build/zefpack.exe" "$build/zefunpack.exe" "$stage/"
 sed 's/$/\r/' README.md > "$stage/README.md"
+sed 's/$/\r/' docs/windows.md > "$stage/WINDOWS.md"
 sed 's/$/\r/' LICENSE > "$stage/LICENSE.txt"
 for page in zefpack zefunpack; do
   # UTF-8 without overstriking, 80 columns, so that the superscripts and

@@ -1,5 +1,5 @@
 #!/bin/sh
-# make package-windows's zip holds the two programs, README.md, the licence
+# make package-windows's zip holds the two programs, README.md, WINDOWS.md, the licence
 # and both manual pages as UTF-8 text, and nothing else.
 #   package_windows.sh <source dir> <windows build dir> <version>
 set -eu
@@ -10,7 +10,7 @@ cd "$src"
 sh scripts/package_windows.sh "$build" "$out" >/dev/null
 dir=zefpack-$version-windows-x86_64
 got=$(cd "$out" && cmake -E tar tf "$dir.zip" | sort | tr '\n' ' ')
-want="$dir/ $dir/LICENSE.txt $dir/README.md $dir/zefpack.exe $dir/zefpack.txt $dir/zefunpack.exe $dir/zefunpack.txt "
+want="$dir/ $dir/LICENSE.txt $dir/README.md $dir/WINDOWS.md $dir/zefpack.exe $dir/zefpack.txt $dir/zefunpack.exe $dir/zefunpack.txt "
 [ "$got" = "$want" ] || { echo "FAIL: the zip holds: $got"; exit 1; }
 mkdir "$out/x" && (cd "$out/x" && cmake -E tar xf "../$dir.zip")
 cmp "$build/zefunpack.exe" "$out/x/$dir/zefunpack.exe"
