@@ -19,7 +19,7 @@ set(zef_format_sources
 set(zef_small_codec_definitions ZEF_DECODER_TEXT=512 ZEF_SMALL)
 
 # The buffered streams, shared by every backend.
-set(zef_stream_sources platform/stream.cpp)
+set(zef_stream_sources platform/stream.cpp platform/refusal_text.cpp)
 
 # The encoder.
 set(zefpack_sources UNIX_UTL/zefpack/zefpack.cpp)

@@ -22,6 +22,10 @@ constexpr int refuse_no_memory = -8;     // "Not enough memory"
 // sys_replace: the temporary name no longer leads to the file written.
 constexpr int refuse_temp_replaced = -9; // "Temporary file replaced by another program"
 
+// The text of a refusal above (a negative code), for reports: the
+// library's text for a name refused by its spelling.
+const char* refusal_text(int code);
+
 // A name refused by its spelling, for a reason of the library's name check
 // (zef_check_name): report_error writes the library's text for the reason.
 constexpr int refuse_name = -16;

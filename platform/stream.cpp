@@ -223,27 +223,6 @@ char* write_room(stream* s, size_t min, size_t* room) {
   return reinterpret_cast<char*>(s->buf + s->len);
 }
 
-namespace {
-
-const char* refusal_text(int code) {
-  if (code <= refuse_name)
-    if (const char* text = zef_name_reason(refuse_name - code)) return text;
-  switch (code) {
-  case refuse_not_regular:
-    return "Not a regular file";
-  case refuse_messages_file:
-    return "Messages go to this file";
-  case refuse_no_memory:
-    return "Not enough memory";
-  case refuse_temp_replaced:
-    return "Temporary file replaced by another program";
-  default:
-    return "Name refused";
-  }
-}
-
-} // namespace
-
 void report_error(const char* path, int err) {
   stream* e = std_err();
   put_name(e, path);
