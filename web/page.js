@@ -104,9 +104,10 @@ function startRun(request, { onFile }) {
 
 let progressCount = 0;
 
-// The progress bar of one run, named after its input, and the Cancel
-// button that stops it, shown in place while the run goes on.
-function progressFor(place, label, control, run) {
+// The progress bar of one run, named after its input and starting from
+// its size, and the Cancel button that stops it, shown in place while the
+// run goes on.
+function progressFor(place, label, control, run, total) {
   const fill = element('span', { className: 'fill' });
   const bar = element('div', { className: 'progress' }, fill);
   bar.setAttribute('role', 'progressbar');
@@ -126,7 +127,7 @@ function progressFor(place, label, control, run) {
     bar.setAttribute('aria-valuetext', `${percent}% (${sizeText(done)} of ${sizeText(total)})`);
     fill.style.width = `${percent}%`;
   };
-  set(0, 0);
+  set(0, total);
   run.onProgress = set;
   return {
     cancel,
@@ -255,7 +256,7 @@ async function encodeOne(entry) {
   let made = null;
   const run = startRun({ type: 'encode', file, name }, { onFile: (m) => (made = m) });
   encoding.run = run;
-  const progress = progressFor(entry.li, `Encoding ${file.name}`, $('encode-files'), run);
+  const progress = progressFor(entry.li, `Encoding ${file.name}`, $('encode-files'), run, file.size);
   progress.cancel.addEventListener('click', () => {
     for (const e of encoding.queue) e.again.disabled = false;
     encoding.queue = [];
@@ -270,12 +271,13 @@ async function encodeOne(entry) {
     const why = end.message ? `: ${end.message}` : '.';
     report(file.name, programSaid(end.messages ?? made?.messages), `Not encoded${why}`);
   } else {
-    offer(entry.downloads, made.blob, fileName, `Download ${fileName}`);
-    performance.measure('zef-encode', { start: encoding.start });
-    report(file.name, programSaid(end.messages), `Made ${fileName} (${sizeText(made.blob.size)}).`);
+    // The text first: once the download is offered, the entry is done.
     const inBox = shown.reduce((n, slot) => n + (slot.text?.length ?? 0), 0);
     if (inBox + made.blob.size <= shownTextMax) entry.shown.text = await made.blob.text();
     else entry.shown.note = `(${fileName} is too large to show here: use its download link)\r\n`;
+    offer(entry.downloads, made.blob, fileName, `Download ${fileName}`);
+    performance.measure('zef-encode', { start: encoding.start });
+    report(file.name, programSaid(end.messages), `Made ${fileName} (${sizeText(made.blob.size)}).`);
   }
 }
 
@@ -288,6 +290,7 @@ async function queueEncodes(entries) {
   }
   if (encoding.busy) return;
   encoding.busy = true;
+  $('encode-downloads').setAttribute('aria-busy', 'true');
   try {
     while (encoding.queue.length) {
       const entry = encoding.queue.shift();
@@ -302,6 +305,7 @@ async function queueEncodes(entries) {
     for (const e of encoding.queue) e.again.disabled = false;
     encoding.queue = [];
     encoding.busy = false;
+    $('encode-downloads').setAttribute('aria-busy', 'false');
   }
 }
 
@@ -351,8 +355,7 @@ async function decodeOne(input, request, total, start) {
     },
   });
   decoding.run = run;
-  const progress = progressFor(li, `Decoding ${input}`, $('decode'), run);
-  progress.set(0, total);
+  const progress = progressFor(li, `Decoding ${input}`, $('decode'), run, total);
   const end = await run.done;
   progress.remove();
   decoding.run = null;
@@ -386,9 +389,12 @@ async function decodeAll() {
   if (text) inputs.push(['Pasted text', { type: 'decode', text }, text.length]);
   for (const file of $('decode-files').files) inputs.push([file.name, { type: 'decode', file }, file.size]);
   if (!inputs.length) report('Nothing to decode', '', 'Paste text or choose files first.');
+  const list = $('decode-downloads');
+  list.setAttribute('aria-busy', 'true');
   for (const [input, request, total] of inputs) {
     if (decoding.batch !== batch || !(await decodeOne(input, request, total, start))) break;
   }
+  if (decoding.batch === batch) list.setAttribute('aria-busy', 'false');
 }
 
 // ---- Wiring

@@ -13,8 +13,9 @@
 //     { type: 'decode', id, file }  or  { type: 'decode', id, text }
 //     { type: 'cancel', id }
 //   worker -> page
-//     { type: 'progress', id, done, total }      bytes of input read, at
-//                                                most every 100 ms
+//     { type: 'progress', id, done, total }      bytes of input read: at
+//                                                each whole percent, and at
+//                                                most every 100 ms between
 //     { type: 'file', id, index, name, nameBytes, shown, mode, blob, size,
 //       status, messages }                       one per output: the
 //                                                section, or each section
@@ -88,7 +89,8 @@ async function readJobInput(id, source, take) {
   const total = source.size;
   const reader = source.stream().getReader();
   let done = 0;
-  let told = 0;
+  let toldPercent = -1;
+  let toldAt = 0;
   for (;;) {
     const piece = await reader.read();
     if (run.cancelled) {
@@ -98,9 +100,13 @@ async function readJobInput(id, source, take) {
     if (piece.done) break;
     await take(piece.value);
     done += piece.value.length;
+    // Each whole percent is told, whatever the speed: a bar that has moved
+    // has certainly moved; between them, bytes at most every 100 ms.
+    const percent = Math.floor((done * 100) / total);
     const now = performance.now();
-    if (now - told >= jobProgressEvery && done < total) {
-      told = now;
+    if (done < total && (percent !== toldPercent || now - toldAt >= jobProgressEvery)) {
+      toldPercent = percent;
+      toldAt = now;
       postMessage({ type: 'progress', id, done, total });
     }
   }

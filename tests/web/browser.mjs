@@ -43,7 +43,7 @@ export const chromiumFlags = [
 ];
 
 // A browser context on a fresh profile (its folder: profile); close()
-// removes the profile too.
+// removes the profile too. Its waits have no time limit.
 export async function openBrowser() {
   const require = createRequire(join(resolve(process.env.ZEF_NODE_MODULES), 'x.js'));
   const { chromium } = require('playwright-core');
@@ -54,6 +54,8 @@ export async function openBrowser() {
     args: chromiumFlags,
     acceptDownloads: true,
   });
+  // No wait gives up after a time of its own: a slow machine is no failure.
+  context.setDefaultTimeout(0);
   return {
     context,
     profile,

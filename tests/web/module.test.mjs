@@ -194,10 +194,19 @@ test('the streams take no more input while their output is not read', async () =
     let taken = 0;
     const pieces = cut(input, [1 << 18]);
     for (const piece of pieces) writer.write(piece).then(() => taken++, () => {});
-    await new Promise((done) => setTimeout(done, 100));
-    assert.ok(taken <= 2, `${taken} pieces taken with nothing read`);
+    // Once a first piece is out the stream has started, and all it takes
+    // for one piece read it takes before the event loop turns: then it
+    // stops, short of the whole input.
+    const reader = stream.readable.getReader();
+    assert.ok((await reader.read()).value.length > 0);
+    const turn = () => new Promise((next) => setImmediate(next));
+    await turn();
+    const first = taken;
+    await turn();
+    assert.equal(taken, first, 'pieces taken with no more read');
+    assert.ok(taken < pieces.length / 2, `${taken} of ${pieces.length} pieces taken with one piece read`);
     writer.close();
-    for await (const piece of stream.readable) assert.ok(piece.length > 0);
+    for (let piece; !(piece = await reader.read()).done; ) assert.ok(piece.value.length > 0);
     assert.equal(taken, pieces.length);
   }
 });

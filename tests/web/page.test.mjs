@@ -2,7 +2,8 @@
 // its controls: what it encodes and decodes, downloads and says must be
 // what the native programs give, byte for byte, and no request may leave
 // the page. ZEF_WEB_DIR is the built page; ZEF_SCREENSHOT, if set, gets a
-// picture of the page after a decode.
+// picture of the page after a decode. Every wait is for something the page
+// does (a control, a state, an event), never for a time.
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -12,6 +13,7 @@ import { pathToFileURL } from 'node:url';
 
 import { openBrowser, serve } from './browser.mjs';
 import { decodeCases, encodeCases, latin1, nativeDecode, nativeEncode } from './cases.mjs';
+import { holdChannel, holdInPageWorker, holdScript, holdType } from './hold.mjs';
 
 const webDir = process.env.ZEF_WEB_DIR;
 const text = (bytes) => Buffer.from(bytes).toString('latin1');
@@ -24,6 +26,8 @@ before(async () => {
   browser = await openBrowser();
   browser.context.on('request', (r) => requests.push(r.url()));
   page = await browser.context.newPage();
+  await page.addInitScript(holdInPageWorker, holdScript);
+  await page.addInitScript(catchDownloads);
   await page.goto(`${server.origin}/`);
   await page.waitForSelector('body[data-ready]');
 });
@@ -42,16 +46,56 @@ async function copy() {
   return status.innerText();
 }
 
-// Clicks a download link and returns the file's suggested name and bytes.
-// Chromium drops the downloads of a frame past ten a second: the clicks
-// come no faster.
-let lastDownload = 0;
+// Clicks a download link and returns the file's suggested name and bytes,
+// as Chromium downloads them. Chromium drops a frame's downloads past ten a
+// second, so the tests download only a few this way and read the rest
+// with saved().
 async function download(link) {
-  await new Promise((resume) => setTimeout(resume, lastDownload + 150 - Date.now()));
-  lastDownload = Date.now();
   const [d] = await Promise.all([page.waitForEvent('download'), link.click()]);
   return { name: d.suggestedFilename(), bytes: readFileSync(await d.path()) };
 }
+
+// In the page (an init script): while globalThis.zefCatch is set, a click
+// on a download link downloads nothing; zefCaught gets the name the link
+// gives its file and the bytes of the Blob behind it.
+function catchDownloads() {
+  const blobs = new Map();
+  const create = URL.createObjectURL;
+  URL.createObjectURL = (blob) => {
+    const url = create(blob);
+    blobs.set(url, blob);
+    return url;
+  };
+  addEventListener('click', (e) => {
+    const link = e.target.closest('a[download]');
+    if (!globalThis.zefCatch || !link || e.defaultPrevented) return;
+    e.preventDefault();
+    globalThis.zefCaught = blobs
+      .get(link.href)
+      .arrayBuffer()
+      .then((b) => {
+        let bytes = '';
+        const all = new Uint8Array(b);
+        for (let i = 0; i < all.length; i += 8192) bytes += String.fromCharCode(...all.subarray(i, i + 8192));
+        return { name: link.download, bytes };
+      });
+  });
+}
+
+// Clicks a download link as download() does and returns what the page
+// offers under it, with no download: the name and the bytes.
+async function saved(link, on = page) {
+  await on.evaluate(() => (globalThis.zefCatch = true));
+  await link.click();
+  const got = await on.evaluate(() => {
+    globalThis.zefCatch = false;
+    return globalThis.zefCaught;
+  });
+  return { name: got.name, bytes: Buffer.from(got.bytes, 'latin1') };
+}
+
+// Resolves when the list's run is over (the page marks it busy meanwhile).
+const finished = (list) => page.locator(`${list}[aria-busy="false"]`).waitFor();
 
 // Each entry of the Messages region: the input and what the program said.
 function messages(on = page) {
@@ -82,7 +126,8 @@ test('encodes chosen files as zefpack does', async () => {
   for (const c of encodeCases) {
     const want = nativeEncode(c).stdout;
     sections += text(want);
-    const got = await download(page.getByRole('link', { name: `Download ${c.name}.zef`, exact: true }));
+    const link = page.getByRole('link', { name: `Download ${c.name}.zef`, exact: true });
+    const got = c === encodeCases[1] ? await download(link) : await saved(link);
     assert.equal(got.name, `${c.name}.zef`);
     assert.ok(got.bytes.equals(want), c.name);
   }
@@ -108,7 +153,7 @@ test('a name with blanks is encoded with "_" for them, and may be changed', asyn
   const field = page.getByRole('textbox', { name: 'Name in the section of my photo.jpg' });
   await field.fill('holiday.jpg');
   await page.getByRole('button', { name: 'Encode again my photo.jpg' }).click();
-  got = await download(page.getByRole('link', { name: 'Download holiday.jpg.zef', exact: true }));
+  got = await saved(page.getByRole('link', { name: 'Download holiday.jpg.zef', exact: true }));
   assert.ok(got.bytes.equals(nativeEncode({ name: 'holiday.jpg', bytes }).stdout));
   assert.equal(await link.count(), 0);
 
@@ -129,11 +174,13 @@ test('a file named like a switch is encoded under its name', async () => {
     await page.getByLabel('Files to encode').setInputFiles(fixture(name.replace('/', '%'), bytes));
     const field = page.getByRole('textbox', { name: /^Name in the section/ });
     if (name.includes('/')) {
-      // No file name holds "/" here: the name is given in the field.
+      // No file name holds "/" here: the name is given in the field once
+      // the file is encoded under its own.
+      await page.getByRole('link', { name: 'Download %?.zef', exact: true }).waitFor();
       await field.fill(name);
       await field.press('Enter');
     }
-    const got = await download(page.getByRole('link', { name: `Download ${name}.zef`, exact: true }));
+    const got = await saved(page.getByRole('link', { name: `Download ${name}.zef`, exact: true }));
     assert.equal(got.bytes.toString('latin1'), other.replace('begin 755 x\r\n', `begin 755 ${name}\r\n`), name);
   }
 });
@@ -184,7 +231,7 @@ test('decodes pasted text and damaged files as zefunpack does', async () => {
   await page.getByLabel('Text to decode').fill(pasted.text);
   await page.getByLabel('Files to decode').setInputFiles(paths);
   await page.getByRole('button', { name: 'Decode', exact: true }).click();
-  await page.locator('#message-list > li').nth(inputs.length - 1).waitFor();
+  await finished('#decode-downloads');
 
   const wantFiles = [];
   const wantMessages = inputs.map(({ input, c }) => {
@@ -202,7 +249,7 @@ test('decodes pasted text and damaged files as zefunpack does', async () => {
     wantFiles.map((f) => `Download ${f.name}`),
   );
   for (const [i, f] of wantFiles.entries()) {
-    const got = await download(links.nth(i));
+    const got = await saved(links.nth(i));
     assert.equal(got.name, f.name, f.what);
     assert.ok(got.bytes.equals(Buffer.from(f.bytes)), f.what);
   }
@@ -217,12 +264,12 @@ test('decodes every section of a pasted text and of a chosen file', async () => 
   await page.getByLabel('Text to decode').fill(sections(pasted));
   await page.getByLabel('Files to decode').setInputFiles(fixture('two.txt', sections(chosen)));
   await page.getByRole('button', { name: 'Decode', exact: true }).click();
-  await page.locator('#message-list > li', { hasText: 'two.txt' }).getByText(/sections found/).waitFor();
+  await finished('#decode-downloads');
 
   const links = page.locator('#decode-downloads a');
   const all = [...pasted, ...chosen];
   assert.deepEqual(await links.allTextContents(), all.map((f) => `Download ${f.name}`));
-  for (const [i, f] of all.entries()) assert.ok((await download(links.nth(i))).bytes.equals(f.bytes), f.name);
+  for (const [i, f] of all.entries()) assert.ok((await saved(links.nth(i))).bytes.equals(f.bytes), f.name);
   const said = await page.locator('#message-list').innerText();
   assert.match(said, /Pasted text.*3 sections found, 3 files made\./s);
   assert.match(said, /two\.txt.*2 sections found, 2 files made\./s);
@@ -230,15 +277,24 @@ test('decodes every section of a pasted text and of a chosen file', async () => 
 
 test('shows progress while it works, and Cancel leaves nothing', async () => {
   await page.goto(`${server.origin}/`);
-  const big = fixture('big file.bin', Buffer.alloc(24 << 20, 0x5a));
-  const section = fixture('big.zef', nativeEncode({ name: 'big.bin', bytes: Buffer.alloc(24 << 20, 0x5a) }).stdout);
+  // Inputs that stop halfway until the worker gets the Cancel (hold.mjs).
+  const bytes = Buffer.alloc(4 << 20, 0x5a);
+  const big = { name: 'big file.bin', mimeType: holdType, buffer: bytes };
+  const section = { name: 'big.zef', mimeType: holdType, buffer: nativeEncode({ name: 'big.bin', bytes }).stdout };
   let downloads = 0;
-  page.on('download', () => downloads++);
-  // Waits until the bar named after the input has moved, and cancels.
-  async function cancelMidway(label) {
+  const count = () => downloads++;
+  page.on('download', count);
+  // Waits until the bar named after the input has moved, from the input's
+  // size; it stays there until the run is cancelled or let go.
+  async function midway(label, size) {
     const bar = page.getByRole('progressbar', { name: label });
-    for (let now = 0; !(now > 0); await page.waitForTimeout(20)) now = Number(await bar.getAttribute('aria-valuenow'));
+    await page.locator(`[role=progressbar][aria-label="${label}"]:not([aria-valuenow="0"])`).waitFor();
     assert.ok(Number(await bar.getAttribute('aria-valuenow')) < 100, `${label} ended before Cancel`);
+    assert.match(await bar.getAttribute('aria-valuetext'), new RegExp(` of ${size.toLocaleString('en')} bytes\\)$`));
+    return bar;
+  }
+  async function cancelMidway(label, size) {
+    const bar = await midway(label, size);
     const cancel = page.getByRole('button', { name: 'Cancel', exact: true });
     assert.equal(await cancel.getAttribute('aria-describedby'), await bar.getAttribute('id'));
     await cancel.click();
@@ -246,10 +302,10 @@ test('shows progress while it works, and Cancel leaves nothing', async () => {
   }
 
   await page.getByLabel('Files to encode').setInputFiles(big);
-  await cancelMidway('Encoding big file.bin');
+  await cancelMidway('Encoding big file.bin', bytes.length);
   await page.getByLabel('Files to decode').setInputFiles(section);
   await page.getByRole('button', { name: 'Decode', exact: true }).click();
-  await cancelMidway('Decoding big.zef');
+  await cancelMidway('Decoding big.zef', section.buffer.length);
   assert.equal(await page.locator('a[download]').count(), 0);
   assert.equal(await page.getByLabel('Encoded text').inputValue(), '');
   assert.match(await page.locator('#message-list').innerText(), /big\.zef\s+Cancelled: nothing was made\./);
@@ -257,8 +313,11 @@ test('shows progress while it works, and Cancel leaves nothing', async () => {
 
   // After a Cancel the name may be changed and the file encoded again.
   await page.getByRole('button', { name: 'Encode again big file.bin' }).click();
+  await midway('Encoding big file.bin', bytes.length);
+  await page.evaluate((channel) => new BroadcastChannel(channel).postMessage('go'), holdChannel);
   await page.getByRole('link', { name: 'Download big_file.bin.zef' }).waitFor();
   assert.match(await page.locator('#message-list').innerText(), /Made big_file\.bin\.zef \(\d/);
+  page.off('download', count);
 });
 
 test('says before it starts that a section is larger than a download may be', async () => {

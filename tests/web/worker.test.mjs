@@ -12,6 +12,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { openBrowser } from './browser.mjs';
 import { latin1, nativeDecode, nativeEncode } from './cases.mjs';
+import { holdScript, holdType } from './hold.mjs';
 
 const webDir = process.env.ZEF_WEB_DIR;
 const source = (path) => readFileSync(path, 'utf8');
@@ -46,7 +47,9 @@ window.bytes = (n) => {
   for (let i = 0; i < n; i++) b[i] = (i * 131 + (i >> 11)) & 0xff;
   return b;
 };`;
-  const script = `${source(join(webDir, 'zef.mjs'))}\n${worker}\n'zef page part';\n${page}`;
+  // holdScript: inputs of holdType stop halfway until the worker gets a
+  // cancel.
+  const script = `${source(join(webDir, 'zef.mjs'))}\n${holdScript}${worker}\n'zef page part';\n${page}`;
   const csp = `default-src 'none'; script-src ${hash(script)} 'wasm-unsafe-eval'; worker-src blob:`;
   return `<!doctype html><meta charset="utf-8"><meta http-equiv="Content-Security-Policy" content="${csp}">
 <script type="module">${script}</script>`;
@@ -134,8 +137,11 @@ test('says "No begin line" for a text without a section', async () => {
 });
 
 test('stops at once when cancelled, with no file', async () => {
-  const replies = await page.evaluate(() =>
-    job({ type: 'encode', id: 'c', file: new Blob(Array(64).fill(bytes(1 << 20))), name: 'c.bin' }, true),
+  // The input waits halfway for the cancel, which comes after the first
+  // progress.
+  const replies = await page.evaluate(
+    (type) => job({ type: 'encode', id: 'c', file: new Blob(Array(64).fill(bytes(1 << 20)), { type }), name: 'c.bin' }, true),
+    holdType,
   );
   assert.deepEqual(kinds(replies), ['end']);
   assert.equal(replies.at(-1).cancelled, true);
