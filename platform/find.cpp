@@ -15,12 +15,21 @@ bool has_wildcard(const char* s) {
   return false;
 }
 
+// The decoder's own temporary files, another run's still being written (and
+// held for itself, on some systems), are nobody's input: a pattern that
+// matches their names passes them over. The library's name rule says which
+// names those are.
+bool is_temporary_name(const char* name) {
+  return zef_check_name(name, system_name_rules.header_names) == ZEF_NAME_TEMPORARY;
+}
+
 // Hands out the next listed name that is still a file (a name may have gone,
 // or become a directory, since the listing); after the last, frees the list
 // and gives the system's code for a missing file. Each name is tried as the
 // path rec->path holds: the directory part, then the name.
 unsigned serve_next(find_t* rec) {
   while (const char* name = name_list_next(&rec->matches)) {
+    if (is_temporary_name(name)) continue;
     // Every listed name is shorter than find_name_max: it fits.
     __builtin_memcpy(rec->path + rec->dir_len, name, __builtin_strlen(name) + 1);
     bool is_dir;

@@ -3,8 +3,8 @@
 // is complete. Until then the file at the name is untouched. The temporary
 // file is marked for deletion from the moment it exists, so that the system
 // removes it however the program ends (Ctrl-C, a closed console window, the
-// task manager, a crash); the mark is taken off just before the rename
-// (a program ended in that instant leaves it, never a wrong file). The
+// task manager, a crash); the mark is taken off only for each try of the
+// rename (a program ended in that instant leaves it, never a wrong file). The
 // rename goes through the handle the bytes were written to, after a check
 // that the temporary name still leads to that very file: a file another
 // program put at that name is never put in place.
@@ -19,23 +19,14 @@ namespace {
 // over.
 wchar_t target_w[wide_path_max];
 wchar_t temp_w[wide_path_max];
-char temp[path_max];
+// The directory part of a name of path_max bytes and the temporary name.
+char temp[path_max + temp_name_size];
 DWORD final_attributes;
 
 // What the file at the name keeps of its attributes; read-only files are
 // refused before this point.
 constexpr DWORD kept_attributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-// Ends the program as the system's own handling would, with the status of
-// a program that Ctrl-C ended: under wine that handling ends it with status
-// 0, which a batch file or script would take for success. The temporary
-// file goes with its handle.
-constexpr UINT control_c_exit = 0xC000013A;
-
-BOOL WINAPI end_on_event(DWORD) {
-  ExitProcess(control_c_exit);
-}
 
 // The file at the name, checked without a change: opened as itself (a link
 // or junction is not followed) for writing, so that a file another program
@@ -74,7 +65,7 @@ int name_temp(const char* path) {
     state =
         ((unsigned long long)GetCurrentProcessId() << 32 ^ (unsigned long long)now.QuadPart) | 1;
   }
-  if (!temp_path_beside(path, temp, path_max, &state)) return ERROR_FILENAME_EXCED_RANGE;
+  if (!temp_path_beside(path, temp, sizeof temp, &state)) return ERROR_FILENAME_EXCED_RANGE;
   return to_wide_path(temp, temp_w);
 }
 
@@ -143,12 +134,19 @@ int name_the_target() {
 
 // Another program may hold the old file open for a moment (a second
 // decoder putting its own file in place, a virus scanner, an indexer), which
-// refuses the rename: it is tried again for up to a second.
+// refuses the rename: it is tried again for up to a second. The system
+// renames no file marked for deletion, so the mark is taken off for each
+// try only, and between tries the file still goes with the program, however
+// it ends. Each try first checks that the temporary name still leads to the
+// run's own file.
 int rename_into_place(HANDLE h) {
   DWORD size = DWORD(sizeof rename_to.info + rename_to.info.FileNameLength);
   for (int tries = 0;; ++tries) {
+    if (!mark_for_deletion(h, false)) return int(GetLastError());
+    if (int err = check_temp_is(h)) return err;
     if (SetFileInformationByHandle(h, FileRenameInfo, &rename_to, size)) return 0;
     DWORD err = GetLastError();
+    mark_for_deletion(h, true);
     if (tries == 20 || (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION))
       return int(err);
     Sleep(50);
@@ -156,14 +154,12 @@ int rename_into_place(HANDLE h) {
 }
 
 // Gives the file open as h its final attributes and puts it at the target's
-// name, checked to be the run's own file first.
+// name.
 int put_in_place(HANDLE h) {
-  if (!mark_for_deletion(h, false)) return int(GetLastError());
   FILE_BASIC_INFO basic{}; // times of zero are left as they are
   basic.FileAttributes = final_attributes;
   if (!SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic))
     return int(GetLastError());
-  if (int err = check_temp_is(h)) return err;
   if (int err = name_the_target()) return err;
   return rename_into_place(h);
 }
@@ -171,8 +167,6 @@ int put_in_place(HANDLE h) {
 } // namespace
 
 int sys_create_beside(const char* path, int* handle) {
-  static bool handler_set;
-  if (!handler_set) handler_set = SetConsoleCtrlHandler(end_on_event, TRUE);
   if (int err = to_wide_path(path, target_w)) return err;
   if (names_another_file(path, target_w)) return refuse_alias;
   DWORD old_attributes;

@@ -83,6 +83,17 @@ const wchar_t* program_name(const wchar_t* p, size_t* len) {
   return p;
 }
 
+// Ctrl-C, Ctrl-Break, a closed console window and, under wine, SIGINT and
+// SIGQUIT end the program with the status of a program that Ctrl-C ended
+// (wine passes on its low byte, 58), from the first instruction on: the
+// system's own handling, under wine, ends it with status 0, which a script
+// would take for a finished run. A temporary file goes with its handle.
+constexpr UINT control_c_exit = 0xC000013A;
+
+BOOL WINAPI end_on_event(DWORD) {
+  ExitProcess(control_c_exit);
+}
+
 int split(const wchar_t* line) {
   size_t at = 0, len = 0;
   int argc = 0;
@@ -106,6 +117,7 @@ int split(const wchar_t* line) {
 } // namespace
 
 extern "C" [[noreturn]] void windows_start() {
+  SetConsoleCtrlHandler(end_on_event, TRUE);
   // Without a C runtime nothing asks the processor what it has before main:
   // the kernel choice needs this first.
   __builtin_cpu_init();

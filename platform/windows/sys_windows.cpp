@@ -81,6 +81,35 @@ int write_console(HANDLE h, const void* src, size_t n, size_t* done) {
   return 0;
 }
 
+// A console gives what is typed as UTF-16, whatever its code page (a read
+// of bytes would give them in the console's code page, which no header
+// name is written in): read so and passed on as UTF-8. The first half of a
+// surrogate pair that a read cuts off waits for the second; n is a stream
+// buffer, room for the UTF-8 of every unit read.
+int read_console(HANDLE h, void* dst, size_t n, size_t* done) {
+  static wchar_t wide[4096];
+  static wchar_t held; // a high surrogate from the last read, or 0
+  size_t room = n / 3 < sizeof wide / sizeof wide[0] - 1 ? n / 3 : sizeof wide / sizeof wide[0] - 1;
+  *done = 0;
+  for (;;) {
+    size_t have = 0;
+    if (held) wide[have++] = held;
+    held = 0;
+    DWORD got = 0;
+    if (!ReadConsoleW(h, wide + have, DWORD(room - have), &got, nullptr))
+      return int(GetLastError());
+    if (got == 0) return 0; // the input has ended
+    have += got;
+    if (wide[have - 1] >= 0xD800 && wide[have - 1] <= 0xDBFF) held = wide[--have];
+    if (have == 0) continue;
+    int len = WideCharToMultiByte(CP_UTF8, 0, wide, int(have), static_cast<char*>(dst), int(n),
+                                  nullptr, nullptr);
+    if (len <= 0) return int(GetLastError());
+    *done = size_t(len);
+    return 0;
+  }
+}
+
 // The system's text for err, in UTF-8, without its line end.
 char error_text[1024];
 
@@ -144,6 +173,7 @@ int sys_close(int handle) {
 }
 
 int sys_read(int handle, void* dst, size_t n, size_t* done) {
+  if (is_console(handle)) return read_console(handle_of(handle), dst, n, done);
   DWORD got = 0;
   DWORD ask = n > (DWORD{1} << 30) ? (DWORD{1} << 30) : DWORD(n);
   *done = 0;

@@ -823,7 +823,19 @@ std::vector<row> temporary_name_rows(const target_facts& t) {
   inputs(near, 'a', &decoded);
   for (size_t k = 0; k < near.size(); ++k)
     decoded.made[near[k]] = "data " + std::to_string(k);
-  return {refused, decoded};
+  // Another run's temporary file (held for itself on Windows, where opening
+  // it fails) is no input: a pattern that matches it passes it over.
+  row passed{
+      "u_skiptm",
+      "zefunpack",
+      {"*.*"},
+      {{taken[0], reference_section("t.bin", "t")}, {"a.zef", reference_section("a.bin", "a")}},
+      "",
+      0,
+      working("a.zef"),
+      "",
+      {{"a.bin", "a"}}};
+  return {refused, decoded, passed};
 }
 
 // Header names that some system reads as leading outside the current
@@ -1177,6 +1189,7 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
       {"web", "u_wown", page_no_wildcards},
       {"web", "u_chain", page_no_wildcards},
       {"web", "u_wtemp", page_no_wildcards},
+      {"web", "u_skiptm", page_no_wildcards},
       {"web", "u_noext", page_no_wildcards},
       {"web", "u_utf8", page_no_wildcards},
       {"web", "d_nosep", page_no_wildcards},

@@ -86,6 +86,53 @@ TEST_F(WineReplace, KilledRunLeavesTheOldFile) {
   }
 }
 
+// True once a thread of the process pid waits in a read of the pipe whose
+// writing end is fd: the program has started and reads its input. Waits up
+// to 30 seconds.
+bool reads_from(int pid, int fd) {
+  struct stat pipe_st {};
+  if (fstat(fd, &pipe_st) != 0) return false;
+  const std::string pipe_name = "pipe:[" + std::to_string(pipe_st.st_ino) + "]";
+  const std::string proc = "/proc/" + std::to_string(pid);
+  for (int k = 0; k < 3000; ++k, usleep(10000)) {
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator(proc + "/task", ec)) {
+      std::string call = read_file(task.path() / "syscall");
+      if (call.rfind("0 0x", 0) != 0) continue; // not in read(2)
+      std::string read_fd =
+          std::to_string(std::stoul(call.substr(4, call.find(' ', 4) - 4), 0, 16));
+      char target[64] = {};
+      if (readlink((proc + "/fd/" + read_fd).c_str(), target, sizeof target - 1) > 0 &&
+          target == pipe_name)
+        return true;
+    }
+  }
+  return false;
+}
+
+// Ctrl-C (SIGINT under wine) before any file is made ends either program
+// with the status of a program that Ctrl-C ended, never with the 0 of a
+// finished run: each is stopped while it waits for its standard input.
+// (Wine itself ends a program on SIGQUIT with status 0: no Windows program
+// sees that signal.)
+TEST_F(WineReplace, ControlCBeforeTheFirstFile) {
+  if (!file_exists("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall to wait on";
+  struct {
+    std::string program;
+    std::vector<std::string> args;
+  } cases[] = {{"zefunpack", {}}, {"zefpack", {"x"}}};
+  for (const auto& c : cases) {
+    temp_dir d;
+    fed_program p = start_fed("/usr/bin/env", wine_command(c.program, c.args), {.cwd = d.path});
+    feed(p, "begin");
+    EXPECT_TRUE(reads_from(program_pid(p.p), p.feed)) << c.program << " did not read its input";
+    kill(program_pid(p.p), SIGINT);
+    EXPECT_TRUE(wait_for_end(p)) << c.program;
+    run_result r = finish_fed(p);
+    EXPECT_EQ(r.status, 0x3A) << c.program;
+  }
+}
+
 // Two decoders write the same name at once, their data lines interleaved
 // in large pieces; the name ends with one whole version, never a mixture.
 TEST_F(WineReplace, ConcurrentRunsLeaveOneWholeVersion) {
