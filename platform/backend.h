@@ -70,10 +70,14 @@ int sys_create_any(const char* path, int* handle);
 //   FIFO, a device or a socket gives refuse_not_regular (error_codes.h; on
 //   DOS, which tells a device only by opening it, refuse_device), a file
 //   that may not be written the system's error. It creates the temporary
-//   file exclusively in path's directory, for the user alone and out of the
-//   way of common wildcard patterns, and returns its handle.
-//   sys_replace closes the handle, gives the temporary file the permission
-//   bits of the file at path (of a newly created file when there is none)
+//   file exclusively in path's directory, out of the way of common wildcard
+//   patterns (for the user alone when it is to replace a file; as any new
+//   file, with what the directory gives, when nothing is there), and
+//   returns its handle.
+//   sys_replace closes the handle, gives the temporary file what the file
+//   checked at path has (permission bits and, where the system has them,
+//   owner, access list and user attributes; nothing of a file that took
+//   the name since the check; a new file keeps what it was created with)
 //   and puts it in path's place; on failure it removes it and returns the
 //   error, path untouched. Only the file written is put in place: when
 //   another file has taken the temporary name, that file is left alone and

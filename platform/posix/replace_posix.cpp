@@ -34,12 +34,19 @@ dev_t temp_dev;
 ino_t temp_ino;
 volatile sig_atomic_t temp_exists;
 unsigned long long name_state; // the temporary names' generator, 0 until seeded
-// What the file at the name has, or a new file would get.
+// Nothing was at the name at the check: the file is new, and gets what the
+// directory gives a new file (the permission bits the umask leaves, or the
+// directory's default access list).
+bool is_new;
+// Else what the checked file has: its permission bits and owner, from the
+// check, and its access list and attributes, read through checked_fd, a
+// descriptor of that very file opened at the check (-1 when it could not
+// be read: then none of them is copied).
 mode_t final_mode;
 bool keep_owner;
 uid_t owner;
 gid_t group;
-mode_t new_file_mode;
+int checked_fd = -1;
 
 // Room for the list of a file's extended attribute names and for one
 // value: the most the system lets one file have.
@@ -109,9 +116,6 @@ unsigned long long seed() {
 void prepare_once() {
   if (name_state) return;
   name_state = seed();
-  mode_t mask = umask(0);
-  umask(mask);
-  new_file_mode = 0666 & ~mask;
   sigemptyset(&ending_set);
   for (int sig : ending_signals)
     sigaddset(&ending_set, sig);
@@ -174,6 +178,8 @@ int open_target_dir() {
 void close_target_dir() {
   if (dir_fd >= 0) close(dir_fd);
   dir_fd = -1;
+  if (checked_fd >= 0) close(checked_fd);
+  checked_fd = -1;
 }
 
 // In a sticky directory only the owner of a file or of the directory (or a
@@ -187,18 +193,37 @@ bool sticky_forbids(const struct stat& file) {
   return me != 0 && file.st_uid != me && dir.st_uid != me;
 }
 
-// The file at the name is looked at, never opened: a link, FIFO, device or
-// socket is refused, and a file that could not be written
-// in place (read-only, a running program, a read-only file system) is
-// refused with the system's reason, as it was. Notes what the new file is
-// to get.
+// Opens the file that check_file_at_name found as st, for reading its access
+// list and attributes later: never a link, never blocking, and only when the
+// name still leads to that very file. Returns false when the name leads to
+// another file now (it was swapped since the check): nothing of either is
+// to be copied then.
+bool open_checked_file(const struct stat& st) {
+  int fd;
+  do {
+    fd = openat(dir_fd, last_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == EACCES || errno == EPERM; // not readable: its bits still count
+  struct stat now;
+  if (fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+    close(fd);
+    return false;
+  }
+  checked_fd = fd;
+  return true;
+}
+
+// The file at the name is looked at, never written: a link, FIFO, device or
+// socket is refused, and a file that could not be written in place
+// (read-only, a running program, a read-only file system) is refused with
+// the system's reason, as it was. Notes what the new file is to get.
 int check_file_at_name() {
   if (!*last_name) return EISDIR; // "sub/": the directory itself
   struct stat st;
+  is_new = false;
   if (fstatat(dir_fd, last_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) return errno;
-    final_mode = new_file_mode;
-    keep_owner = false;
+    is_new = true;
     return 0;
   }
   if (S_ISDIR(st.st_mode)) return EISDIR;
@@ -211,19 +236,26 @@ int check_file_at_name() {
   keep_owner = st.st_uid != geteuid() || st.st_gid != getegid();
   owner = st.st_uid;
   group = st.st_gid;
+  if (!open_checked_file(st)) { // another file at the name: it gives nothing
+    final_mode = 0600;
+    keep_owner = false;
+  }
   return 0;
 }
 
-// Creates the temporary file in the held directory, for the user alone,
-// and notes its identity.
+// Creates the temporary file in the held directory and notes its identity.
+// A file that replaces another is for the user alone until it has that
+// file's permissions; a new file is created as any new file is, so that
+// the directory's default access list applies.
 int create_temp(int* handle) {
+  mode_t mode = is_new ? 0666 : 0600;
   for (int tries = 0; tries < 100; ++tries) {
     temp_name(temp, &name_state);
     signals_held held;
     hold_signals(&held);
     int fd;
     do {
-      fd = openat(dir_fd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      fd = openat(dir_fd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     int err = errno;
     struct stat st;
@@ -259,34 +291,32 @@ void remove_temp() {
   release_signals(&held);
 }
 
+constexpr char access_list[] = "system.posix_acl_access";
+
 bool attribute_kept(const char* name) {
   const char user[] = "user.";
-  const char acl[] = "system.posix_acl_access";
-  return __builtin_strncmp(name, user, sizeof user - 1) == 0 || __builtin_strcmp(name, acl) == 0;
+  return __builtin_strncmp(name, user, sizeof user - 1) == 0 ||
+         __builtin_strcmp(name, access_list) == 0;
 }
 
-// The user's extended attributes and the access control list of the file
-// being replaced go to the new file, while it is still the user's own.
-// Whatever cannot be read or set (a file the user may not read, another
-// owner's attributes, a file system without them) is left behind: the file
-// is made all the same.
+// The user's extended attributes and the access control list of the checked
+// file go to the new file, while it is still the user's own. An access list
+// that the temporary file took from the directory's default goes unless the
+// checked file had one: nobody gains access that the old file did not give.
+// Whatever cannot be read or set (another owner's attributes, a file system
+// without them) is left behind: the file is made all the same.
 void copy_attributes(int to) {
-  int from;
-  do {
-    from = openat(dir_fd, last_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (from < 0 && errno == EINTR);
-  if (from < 0) return;
-  struct stat st;
-  ssize_t listed = fstat(from, &st) == 0 && S_ISREG(st.st_mode)
-                       ? flistxattr(from, attr_names, sizeof attr_names)
-                       : -1;
+  bool had_list = false;
+  ssize_t listed = checked_fd >= 0 ? flistxattr(checked_fd, attr_names, sizeof attr_names) : -1;
   for (ssize_t at = 0; at < listed; at += ssize_t(__builtin_strlen(attr_names + at)) + 1) {
     const char* name = attr_names + at;
     if (!attribute_kept(name)) continue;
-    ssize_t len = fgetxattr(from, name, attr_value, sizeof attr_value);
-    if (len >= 0) (void)fsetxattr(to, name, attr_value, size_t(len), 0);
+    ssize_t len = fgetxattr(checked_fd, name, attr_value, sizeof attr_value);
+    if (len < 0) continue;
+    bool set = fsetxattr(to, name, attr_value, size_t(len), 0) == 0;
+    had_list |= set && __builtin_strcmp(name, access_list) == 0;
   }
-  close(from);
+  if (!had_list) (void)fremovexattr(to, access_list);
 }
 
 } // namespace
@@ -302,12 +332,15 @@ int sys_create_beside(const char* path, int* handle) {
 }
 
 int sys_replace(int handle) {
-  copy_attributes(handle);
   int err = 0;
-  // The owner only where the system allows it (root; a user may still give
-  // the file a group of their own): a refusal costs nothing but the owner.
-  if (keep_owner && fchown(handle, owner, group) != 0) (void)fchown(handle, uid_t(-1), group);
-  if (fchmod(handle, final_mode) != 0) err = errno;
+  if (!is_new) {
+    copy_attributes(handle);
+    // The owner only where the system allows it (root; a user may still
+    // give the file a group of their own): a refusal costs nothing but the
+    // owner.
+    if (keep_owner && fchown(handle, owner, group) != 0) (void)fchown(handle, uid_t(-1), group);
+    if (fchmod(handle, final_mode) != 0) err = errno;
+  }
   // The file stays open until the rename, so that its inode cannot be
   // freed and given to another file that the identity check would take
   // for it; the close before reports what a network file system could not

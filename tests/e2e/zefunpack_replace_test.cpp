@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <pwd.h>
 #include <string>
@@ -370,6 +371,39 @@ TEST(ZefunpackReplace, StickyDirectoryAsUnprivilegedUser) {
   }
 }
 
+// An access control list as the system stores it in the attribute
+// system.posix_acl_access (or _default): version 2, then each entry's tag,
+// permissions and user or group ID, in the order the system keeps: owner,
+// named users, group, mask, others.
+struct acl_entry {
+  unsigned tag, perm, id;
+};
+constexpr unsigned acl_owner = 1, acl_user = 2, acl_group = 4, acl_mask = 16, acl_other = 32;
+constexpr unsigned no_id = ~0u;
+std::string acl_bytes(std::initializer_list<acl_entry> entries) {
+  std::string acl = {2, 0, 0, 0};
+  for (auto [tag, perm, id] : entries) {
+    unsigned char entry[8] = {
+        uint8_t(tag),     0, uint8_t(perm), 0, uint8_t(id), uint8_t(id >> 8), uint8_t(id >> 16),
+        uint8_t(id >> 24)};
+    acl.append(reinterpret_cast<const char*>(entry), sizeof entry);
+  }
+  return acl;
+}
+// Lets the user nobody (65534) read and write; others get nothing.
+const std::string nobody_rw = acl_bytes({{acl_owner, 6, no_id},
+                                         {acl_user, 6, 65534},
+                                         {acl_group, 4, no_id},
+                                         {acl_mask, 6, no_id},
+                                         {acl_other, 0, no_id}});
+
+// An attribute of the file at path, or "<none>".
+std::string attribute(const std::string& path, const char* name) {
+  char buf[256];
+  ssize_t n = getxattr(path.c_str(), name, buf, sizeof buf);
+  return n < 0 ? "<none>" : std::string(buf, size_t(n));
+}
+
 // A replaced file keeps its user.* attributes and its access control list.
 TEST(ZefunpackReplace, ExtendedAttributesKept) {
   temp_dir d;
@@ -377,36 +411,81 @@ TEST(ZefunpackReplace, ExtendedAttributesKept) {
   const std::string note = "from the old file";
   if (setxattr((d / "f.bin").c_str(), "user.note", note.data(), note.size(), 0) != 0)
     GTEST_SKIP() << "the file system of " << d.path << " takes no user attributes";
-  // An access list that lets the user nobody (65534) read too: version 2,
-  // then the entries (tag, permissions, id) in the order the system keeps:
-  // owner, named user, group, mask, others.
-  std::string acl = {2, 0, 0, 0};
-  for (auto [tag, perm, id] :
-       {std::tuple{1, 6, ~0u}, {2, 4, 65534u}, {4, 4, ~0u}, {16, 4, ~0u}, {32, 0, ~0u}}) {
-    unsigned char entry[8] = {
-        uint8_t(tag),     0, uint8_t(perm), 0, uint8_t(id), uint8_t(id >> 8), uint8_t(id >> 16),
-        uint8_t(id >> 24)};
-    acl.append(reinterpret_cast<const char*>(entry), sizeof entry);
-  }
-  bool has_acl =
-      setxattr((d / "f.bin").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
-  std::string acl_before;
-  if (has_acl) {
-    char buf[256];
-    ssize_t n = getxattr((d / "f.bin").c_str(), "system.posix_acl_access", buf, sizeof buf);
-    ASSERT_GT(n, 0);
-    acl_before.assign(buf, size_t(n));
-  }
+  bool has_acl = setxattr((d / "f.bin").c_str(), "system.posix_acl_access", nobody_rw.data(),
+                          nobody_rw.size(), 0) == 0;
+  std::string acl_before = attribute(d / "f.bin", "system.posix_acl_access");
   write_file(d / "in.zef", reference_section("f.bin", "new"));
   run_result r = run_program(prog, {"in.zef"}, {.cwd = d.path});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_file(d / "f.bin"), "new");
-  char buf[256];
-  ssize_t n = getxattr((d / "f.bin").c_str(), "user.note", buf, sizeof buf);
-  EXPECT_EQ(std::string(buf, size_t(n > 0 ? n : 0)), note);
+  EXPECT_EQ(attribute(d / "f.bin", "user.note"), note);
   if (!has_acl) GTEST_SKIP() << "the file system of " << d.path << " takes no access lists";
-  n = getxattr((d / "f.bin").c_str(), "system.posix_acl_access", buf, sizeof buf);
-  EXPECT_EQ(std::string(buf, size_t(n > 0 ? n : 0)), acl_before);
+  EXPECT_EQ(attribute(d / "f.bin", "system.posix_acl_access"), acl_before);
+}
+
+// In a directory whose default access list lets nobody read and write and
+// others nothing, a new file gets what any new file there gets, as a file
+// the test creates beside it shows; a replaced file without an access list
+// gets none and keeps its bits.
+TEST(ZefunpackReplace, DirectoryDefaultAccessList) {
+  temp_dir d;
+  mkdir((d / "acl").c_str(), 0755);
+  if (setxattr((d / "acl").c_str(), "system.posix_acl_default", nobody_rw.data(), nobody_rw.size(),
+               0) != 0)
+    GTEST_SKIP() << "the file system of " << d.path << " takes no access lists";
+  int fd = open((d / "acl/touched").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  write_file(d / "acl/old.bin", "old");
+  removexattr((d / "acl/old.bin").c_str(), "system.posix_acl_access");
+  chmod((d / "acl/old.bin").c_str(), 0640);
+  write_file(d / "in.zef", reference_section("acl/new.bin", "new") + "\n");
+  write_file(d / "old.zef", reference_section("acl/old.bin", "new"));
+  run_result r = run_program(prog, {"in.zef", "old.zef"}, {.cwd = d.path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat touched {
+  }, made{}, replaced{};
+  ASSERT_EQ(stat((d / "acl/touched").c_str(), &touched), 0);
+  ASSERT_EQ(stat((d / "acl/new.bin").c_str(), &made), 0);
+  ASSERT_EQ(stat((d / "acl/old.bin").c_str(), &replaced), 0);
+  EXPECT_EQ(made.st_mode & 07777, touched.st_mode & 07777);
+  EXPECT_EQ(attribute(d / "acl/new.bin", "system.posix_acl_access"),
+            attribute(d / "acl/touched", "system.posix_acl_access"));
+  EXPECT_NE(attribute(d / "acl/touched", "system.posix_acl_access"), "<none>");
+  EXPECT_EQ(replaced.st_mode & 07777, 0640u);
+  EXPECT_EQ(attribute(d / "acl/old.bin", "system.posix_acl_access"), "<none>");
+  EXPECT_EQ(read_file(d / "acl/old.bin"), "new");
+}
+
+// A file that another program puts at the name while the section is decoded
+// gives the new file nothing: not its bits, access list or attributes. The
+// new file has what the checked file had.
+TEST(ZefunpackReplace, FilePlantedDuringTheRunGivesNothing) {
+  temp_dir d;
+  write_file(d / "f.bin", "old");
+  chmod((d / "f.bin").c_str(), 0600);
+  write_file(d / "planted", "planted");
+  chmod((d / "planted").c_str(), 0666);
+  const std::string planted = "planted";
+  if (setxattr((d / "planted").c_str(), "user.planted", planted.data(), planted.size(), 0) != 0)
+    GTEST_SKIP() << "the file system of " << d.path << " takes no user attributes";
+  (void)setxattr((d / "planted").c_str(), "system.posix_acl_access", nobody_rw.data(),
+                 nobody_rw.size(), 0);
+  const std::string data = random_bytes(200000, 4);
+  section_parts s = split_section(reference_section("f.bin", data));
+  fed_program dec = start_decoder(d.path);
+  feed(dec, s.head + s.data.substr(0, 100000));
+  ASSERT_TRUE(wait_for_names(d.path, temp_prefix, 1));
+  ASSERT_EQ(rename((d / "planted").c_str(), (d / "f.bin").c_str()), 0);
+  feed(dec, s.data.substr(100000) + s.tail);
+  run_result r = finish_fed(dec);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(d / "f.bin"), data);
+  struct stat st {};
+  ASSERT_EQ(stat((d / "f.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(attribute(d / "f.bin", "user.planted"), "<none>");
+  EXPECT_EQ(attribute(d / "f.bin", "system.posix_acl_access"), "<none>");
 }
 
 } // namespace
