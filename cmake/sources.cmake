@@ -8,6 +8,7 @@
 set(zef_format_sources
   format/encoder.cpp
   format/name_check.cpp
+  format/shown_name.cpp
   format/decoder.cpp
   format/result_text.cpp
   format/lines_scalar.cpp

@@ -24,22 +24,24 @@ static unsigned char back[ZEF_DECODE_MAX(sizeof text)];
 
 static int same(const char* how, int result, const char* name, size_t len) {
   /* A header's name is the sender's: a program that creates the file checks
-   * the name first. */
+   * the name first, and shows it only with its control characters masked. */
+  static char shown[ZEF_NAME_MAX + 1];
   int reason = zef_check_name(name, NAME_RULES);
+  zef_shown_name(name, NAME_RULES, shown, sizeof shown);
   if (reason != 0) {
-    fprintf(stderr, "%s: %s\n", name, zef_name_reason(reason));
+    fprintf(stderr, "%s: %s\n", shown, zef_name_reason(reason));
     return 0;
   }
   if (result == ZEF_COMPLETE && strcmp(name, "sample.bin") == 0 && len == DATA_LEN &&
       memcmp(back, data, len) == 0)
     return 1;
-  fprintf(stderr, "%s: result %d, name \"%s\", %lu bytes: not the buffer\n", how, result, name,
+  fprintf(stderr, "%s: result %d, name \"%s\", %lu bytes: not the buffer\n", how, result, shown,
           (unsigned long)len);
   return 0;
 }
 
 int main(void) {
-  char name[64] = "";
+  char name[ZEF_NAME_MAX + 1] = "";
   size_t text_len, len = 0, pos = 0;
   int result;
   zef_decoder d;

@@ -422,7 +422,8 @@ int zef_decoder_init_sized(zef_decoder* d, char* name, size_t name_size, size_t 
   }
   __builtin_memset(d, 0, sizeof *d);
   d->zef_name = name;
-  d->zef_name_size = name_size;
+  // No name longer than any encoder writes is read, whatever the buffer.
+  d->zef_name_size = name_size < ZEF_NAME_MAX + 1 ? name_size : ZEF_NAME_MAX + 1;
   d->zef_phase = searching;
   if (name_size) name[0] = '\0';
   return ZEF_NEED_INPUT;

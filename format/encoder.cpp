@@ -5,7 +5,6 @@
 #include <cstddef>
 
 #include "lines.h"
-#include "names.h"
 #include "section.h"
 #include "zef.h"
 
@@ -45,7 +44,7 @@ extern "C" {
 
 // A null name is refused like an empty one.
 int zef_name_ok(const char* name) {
-  return name && is_remote_name_ok(name);
+  return zef_check_name(name, ZEF_RULES_ENCODE) == 0;
 }
 
 size_t zef_encode_header(const char* name, unsigned mode, char* out, size_t cap) {

@@ -28,11 +28,24 @@ struct rules {
   bool strips_dot_blank;     // a trailing dot or blank is dropped from a component
   bool short_names;          // names are eight characters, a dot and three
   bool fold_case;            // names compare without regard to case
+  bool utf8;                 // names are shown as UTF-8, whose C1 and bidirectional
+                             // controls count as control characters
+  bool device_blanks;        // blanks before the dot (or the end) of a device name are
+                             // dropped: "nul .txt" is NUL
+  bool directories_refused;  // "." or a name ending in a separator opens a directory
+  bool blanks_refused;       // a blank ends the name on a header line
 };
 
-constexpr rules posix_rules = {false, false, false, false, false, false, false, false, false};
-constexpr rules dos_rules = {true, true, true, true, false, true, true, true, true};
-constexpr rules windows_rules = {true, true, true, true, true, true, true, false, true};
+constexpr rules posix_rules = {false, false, false, false, false, false, false,
+                               false, false, true,  false, false, false};
+constexpr rules dos_rules = {true, true, true,  true, false, true, true,
+                             true, true, false, true, false, false};
+constexpr rules windows_rules = {true,  true, true, true, true, true, true,
+                                 false, true, true, true, true, false};
+// What an encoder may write: what the POSIX rules take, and what the
+// decoder reads back whole (no blank).
+constexpr rules encode_rules = {false, false, false, false, false, false, false,
+                                false, false, true,  false, false, true};
 
 ALWAYS_INLINE bool is_separator(char c, const rules& r) {
   return c == '/' || (r.backslash_separates && c == '\\');
@@ -76,6 +89,9 @@ ALWAYS_INLINE bool names_a_device(const char* last, const rules& r) {
   size_t len = 0;
   while (last[len] && last[len] != '.')
     ++len;
+  // "CON .log" is the console too: the system drops the blanks.
+  while (r.device_blanks && len && last[len - 1] == ' ')
+    --len;
   static constexpr const char* fixed[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
   for (const char* device : fixed)
     if (same_word(last, len, device)) return true;
@@ -127,19 +143,24 @@ bool short_temporary(const char* last) {
 }
 
 // One walk over the name finds what each rule needs; the rules are then
-// applied in the order of their codes, so that the first one that applies
-// is the one reported.
+// applied in the order zef.h gives, so that the first one that applies is
+// the one reported.
 ALWAYS_INLINE int check(const char* name, const rules& r) {
   if (!name || !*name) return ZEF_NAME_EMPTY;
+  // A name no decoder holds whole is judged by nothing else.
+  if (__builtin_strlen(name) > ZEF_NAME_MAX) return ZEF_NAME_LONG;
   // Absolute, on a drive, or climbing out through a component of dots.
   if (is_separator(name[0], r)) return ZEF_NAME_OUTSIDE;
-  bool control = false, wildcards = false, other_name = false;
+  bool control = false, blank = false, wildcards = false, other_name = false;
   const char* last = name;
-  for (const char* p = name;; ++p) {
+  for (const char* p = name;;) {
     if (*p && !is_separator(*p, r)) {
       if (r.drive_colons && *p == ':') return ZEF_NAME_OUTSIDE;
-      control |= is_control_char(*p);
+      name_char c = read_name_char(p, r.utf8);
+      control |= c.control;
+      blank |= *p == ' ';
       wildcards |= *p == '*' || *p == '?';
+      p += c.len;
       continue;
     }
     // The end of a component.
@@ -147,12 +168,15 @@ ALWAYS_INLINE int check(const char* name, const rules& r) {
     if (climbs(last, len, r)) return ZEF_NAME_OUTSIDE;
     other_name |= r.strips_dot_blank && stripped(last, len);
     if (!*p) break;
-    last = p + 1;
+    last = ++p;
   }
   if (control) return ZEF_NAME_CONTROL;
+  if (r.blanks_refused && blank) return ZEF_NAME_BLANK;
   if (r.device_names && names_a_device(last, r)) return ZEF_NAME_DEVICE;
   if (r.wildcards_reserved && wildcards) return ZEF_NAME_WILDCARDS;
   if (r.short_names ? short_temporary(last) : long_temporary(last, r)) return ZEF_NAME_TEMPORARY;
+  // "." or "sub/" would be the directory itself.
+  other_name |= r.directories_refused && (!*last || (last[0] == '.' && !last[1]));
   if (other_name) return ZEF_NAME_OTHER_FILE;
   return 0;
 }
@@ -167,6 +191,8 @@ extern "C" int zef_check_name(const char* name, int rule_set) {
     return check(name, dos_rules);
   case ZEF_RULES_WINDOWS:
     return check(name, windows_rules);
+  case ZEF_RULES_ENCODE:
+    return check(name, encode_rules);
   default:
     return ZEF_NAME_BAD_RULES;
   }
@@ -190,6 +216,10 @@ extern "C" const char* zef_name_reason(int reason) {
     return "Name of another file";
   case ZEF_NAME_BAD_RULES:
     return "Unknown name rules";
+  case ZEF_NAME_LONG:
+    return "Name is too long";
+  case ZEF_NAME_BLANK:
+    return "Name holds blanks";
   default:
     return nullptr;
   }

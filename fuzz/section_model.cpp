@@ -6,11 +6,12 @@
 
 namespace {
 
-// Longest header line and data line the decoder takes in at once; the rest
-// of a longer line is skipped. A name must leave room for its zero.
-constexpr size_t header_cap = 4096 + 80;
+// Longest data line the decoder takes in at once; the rest of a longer line
+// is skipped. Header lines are read whole. A name of name_max bytes or more
+// is too long: no encoder writes one.
 constexpr size_t data_cap = 86;
 constexpr size_t name_max = 4096;
+constexpr size_t whole_line = std::string::npos;
 
 struct line_reader {
   std::string text;
@@ -68,10 +69,16 @@ header scan(const std::string& line, bool whole, bool had_lf, std::string* name)
   return header::ok;
 }
 
-// A name in a message: control bytes, bytes 0x80-0x9F outside a valid
-// UTF-8 sequence, and UTF-8 C1 and bidirectional controls each shown as "?".
-std::string shown(const std::string& name) {
-  std::string out;
+// The characters of a name: a valid UTF-8 sequence is one, any other byte
+// is one (multi = false) with its byte value as cp.
+struct name_char {
+  size_t len;
+  unsigned cp;
+  bool multi;
+};
+
+std::vector<name_char> characters(const std::string& name) {
+  std::vector<name_char> out;
   for (size_t k = 0; k < name.size();) {
     unsigned char u = static_cast<unsigned char>(name[k]);
     size_t len = u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC2 ? 2 : 1;
@@ -86,10 +93,30 @@ std::string shown(const std::string& name) {
     valid = valid &&
             (len == 1 || (cp >= least[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)));
     if (!valid) len = 1, cp = u;
-    bool hide = cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) ||
-                (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
-    out += hide ? std::string("?") : name.substr(k, len);
+    out.push_back({len, cp, len > 1});
     k += len;
+  }
+  return out;
+}
+
+// Control characters: C0 and DEL, and as UTF-8 the C1 controls and the
+// bidirectional marks, embeddings, overrides and isolates.
+bool control(const name_char& c) {
+  unsigned cp = c.cp;
+  if (!c.multi) return cp < 0x20 || cp == 0x7F;
+  return (cp >= 0x80 && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
+         (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+// A name in a message: control characters, and bytes 0x80-0x9F outside a
+// valid UTF-8 sequence, each shown as "?".
+std::string shown(const std::string& name) {
+  std::string out;
+  size_t k = 0;
+  for (const name_char& c : characters(name)) {
+    bool hide = control(c) || (!c.multi && c.cp >= 0x80 && c.cp <= 0x9F);
+    out += hide ? std::string("?") : name.substr(k, c.len);
+    k += c.len;
   }
   return out;
 }
@@ -100,8 +127,8 @@ std::string refusal(const std::string& name) {
       name.find("/../") != std::string::npos ||
       (name.size() >= 3 && name.compare(name.size() - 3, 3, "/..") == 0))
     return "Name leads outside the current directory";
-  for (char c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "Name holds control characters";
+  for (const name_char& c : characters(name))
+    if (control(c)) return "Name holds control characters";
   // The form of the decoder's own temporary files, as the last component.
   std::string last = name.substr(name.rfind('/') + 1);
   auto alnum = [](char c) {
@@ -141,7 +168,7 @@ model_result model_unpack(const std::string& input, const std::string& input_nam
   std::string line, name;
   bool whole;
   for (;;) {
-    if (!in.next(header_cap, &line, &whole)) {
+    if (!in.next(whole_line, &line, &whole)) {
       r.err = "No begin line\n";
       return r;
     }
@@ -154,7 +181,8 @@ model_result model_unpack(const std::string& input, const std::string& input_nam
       return r;
     }
   }
-  // A zero byte would end the name the system sees: refused before all else.
+  // A name too long to hold is refused for that alone (above); then a zero
+  // byte, which would end the name the system sees; then the name rules.
   std::string why =
       name.find('\0') != std::string::npos ? "Name holds control characters" : refusal(name);
   if (!why.empty()) {
@@ -178,6 +206,6 @@ model_result model_unpack(const std::string& input, const std::string& input_nam
     if (line == "end" || value(line[0]) == 0) break;
     decode_line(line, &r.data);
   }
-  if (!in.next(header_cap, &line, &whole) || !whole || line != "end\n") r.err += "No end line\n";
+  if (!in.next(whole_line, &line, &whole) || !whole || line != "end\n") r.err += "No end line\n";
   return r;
 }

@@ -28,15 +28,20 @@
  *
  * Decoding, whole buffer:
  *
- *     char name[256];
+ *     char name[ZEF_NAME_MAX + 1], shown[ZEF_NAME_MAX + 1];
  *     size_t got;
  *     int r = zef_decode_all(text, len, name, sizeof name, out, out_cap, &got);
- *     if (r == ZEF_COMPLETE && zef_check_name(name, ZEF_RULES_POSIX) == 0)
+ *     int why = zef_check_name(name, ZEF_RULES_POSIX);
+ *     zef_shown_name(name, ZEF_RULES_POSIX, shown, sizeof shown);
+ *     if (r == ZEF_COMPLETE && why == 0)
  *       ... out holds the bytes of a file that may be created as name
+ *     else if (r == ZEF_COMPLETE)
+ *       fprintf(stderr, "%s: %s\n", shown, zef_name_reason(why));
  *
  * The name comes from whoever wrote the section: it may be absolute, climb
  * out with "..", name a device or hold terminal escapes. zef_check_name
- * judges it before anything is created under it (see "Header names").
+ * judges it before anything is created under it, and zef_shown_name makes
+ * it safe to show (see "Header names").
  */
 #ifndef ZEF_H
 #define ZEF_H
@@ -49,6 +54,17 @@ extern "C" {
 
 /* ------------------------------------------------------------------ */
 /* Sizes                                                               */
+
+/* The longest name a header line carries, in bytes, for every encoder and
+ * every decoder: the encoders refuse a longer one and the decoders read
+ * names up to it whole (a longer one is ZEF_NAME_TOO_LONG, whatever the
+ * name buffer). 4,095 bytes and a terminating zero are the longest path
+ * the systems the programs run on open (4,096 bytes with its zero on Linux;
+ * Windows takes long paths in fewer UTF-8 bytes still), so a name no system
+ * could create is never written, and a decoder's name buffer of
+ * ZEF_NAME_MAX + 1 bytes holds every name an encoder writes. A system with
+ * a shorter limit says "File name too long" when it decodes such a name. */
+#define ZEF_NAME_MAX 4095
 
 /* Bytes carried by a full data line. */
 #define ZEF_LINE_BYTES 45
@@ -107,8 +123,10 @@ enum zef_result {
    * name. */
   ZEF_NO_BEGIN = 6,
   /* Final: a header line named a file whose name does not fit the name
-   * buffer. The buffer holds as much of the name as fits, zero-terminated;
-   * nothing of that section is decoded. */
+   * buffer or is longer than ZEF_NAME_MAX. The buffer holds as much of the
+   * name as fits (zero bytes as "?"), zero-terminated; nothing of that
+   * section is decoded. Nothing else in the name is judged: this result
+   * comes before ZEF_NAME_WITH_ZERO (see "Header names"). */
   ZEF_NAME_TOO_LONG = 7,
   /* Final: a header line whose name holds a zero byte, which would end the
    * name a system sees while a reader of the text sees what follows it. The
@@ -137,10 +155,10 @@ typedef struct zef_encoder {
   size_t zef_held_len;
 } zef_encoder;
 
-/* Nonzero when name may stand on a header line: not empty, and no blank and
- * no control character (0x01-0x1F, 0x7F) in it. Such characters would be
- * taken apart, dropped, or start a forged line of their own when the section
- * is read back. Bytes above 127 are allowed. */
+/* Nonzero when name may stand on a header line: when
+ * zef_check_name(name, ZEF_RULES_ENCODE) finds nothing against it. Every
+ * encoder writes only such names, so that no section carries a name every
+ * decoder refuses or reads back as another. */
 int zef_name_ok(const char* name);
 
 /* Writes the header line "begin <mode in octal> <name>" and CR LF to out
@@ -223,8 +241,9 @@ typedef struct zef_decoder {
 } zef_decoder;
 
 /* Starts a search for a section. The header's name goes into name, which
- * must stay valid while d is used and hold name_size bytes (at least 1); a
- * name of name_size characters or more gives ZEF_NAME_TOO_LONG. Returns
+ * must stay valid while d is used and hold name_size bytes (at least 1;
+ * ZEF_NAME_MAX + 1 holds every name); a name of name_size characters or
+ * more, or of more than ZEF_NAME_MAX, gives ZEF_NAME_TOO_LONG. Returns
  * ZEF_NEED_INPUT, or ZEF_STATE_MISMATCH when the caller's zef_decoder has
  * another size than the library's (every later call on d returns it too).
  * A macro, so that the size the caller was built with goes along. */
@@ -301,12 +320,23 @@ int zef_decode_all(const void* in, size_t len, char* name, size_t name_size, voi
 #define ZEF_RULES_POSIX 1
 #define ZEF_RULES_DOS 2
 #define ZEF_RULES_WINDOWS 3
+/* The name an encoder is to write: the POSIX rules, and no blank (the
+ * decoders read a name up to the first white space). A name these rules
+ * refuse is refused by every decoder, or read back as another name. */
+#define ZEF_RULES_ENCODE 4
 
 /* Reasons zef_check_name gives; 0 = the name may be created below the
  * current directory. Outside: absolute, a drive, "..", on DOS and Windows
- * also "..." and longer runs of dots. Temporary: the form of the decoder's
- * own temporary files. Another file: on DOS and Windows a component ending
- * in a dot or blank, which the system strips. */
+ * also "..." and longer runs of dots. Control characters: 0x01-0x1F and
+ * 0x7F, and where names are UTF-8 (every rule set but DOS's, which keeps
+ * the bytes of its code page as they are) the C1 controls U+0080-U+009F and
+ * the bidirectional controls U+061C, U+200E, U+200F, U+202A-U+202E and
+ * U+2066-U+2069; single bytes 0x80-0x9F are a code page's letters and
+ * allowed. Device: on DOS and Windows also with blanks before the dot
+ * ("nul .txt"). Temporary: the form of the decoder's own temporary files.
+ * Another file: on DOS and Windows a component ending in a dot or blank,
+ * which the system strips, and on Windows "." or a name ending in a
+ * separator, which opens a directory. */
 #define ZEF_NAME_EMPTY 1      /* "Name is empty" (also a NULL name) */
 #define ZEF_NAME_OUTSIDE 2    /* "Name leads outside the current directory" */
 #define ZEF_NAME_CONTROL 3    /* "Name holds control characters" */
@@ -315,16 +345,37 @@ int zef_decode_all(const void* in, size_t len, char* name, size_t name_size, voi
 #define ZEF_NAME_TEMPORARY 6  /* "Name of a temporary file" */
 #define ZEF_NAME_OTHER_FILE 7 /* "Name of another file" */
 #define ZEF_NAME_BAD_RULES 8  /* "Unknown name rules" */
+#define ZEF_NAME_LONG 9       /* "Name is too long": more than ZEF_NAME_MAX */
+#define ZEF_NAME_BLANK 10     /* "Name holds blanks" (ZEF_RULES_ENCODE) */
 
 /* 0 when a file may be created under name, relative to the current
  * directory, on a system with the rules given (ZEF_RULES_*); otherwise the
- * first reason that applies, in the order of the codes above (an unknown
- * rule set first of all). */
+ * first reason that applies, in this order: an unknown rule set, empty,
+ * too long, outside, control characters, blanks, device, wildcards,
+ * temporary, another file.
+ *
+ * Which refusal a header name gets when several apply is the same for every
+ * decoder: first a name the decoder cannot hold whole (ZEF_NAME_TOO_LONG
+ * from zef_decode: nothing else in it is judged, since its rest is not
+ * kept), then a zero byte anywhere in it (ZEF_NAME_WITH_ZERO), then the
+ * reasons of zef_check_name in the order above. */
 int zef_check_name(const char* name, int rules);
 
 /* The text of a reason (the quoted texts above), or NULL for 0 and unknown
  * codes. */
 const char* zef_name_reason(int reason);
+
+/* Writes name into out as a message may show it, zero-terminated: every
+ * character that zef_check_name counts as a control character under the
+ * rules given becomes "?", and so, except under ZEF_RULES_DOS, does every
+ * byte 0x80-0x9F outside a UTF-8 sequence (a letter of a code page, but a
+ * control to an 8-bit terminal). out holds cap bytes (none written when cap
+ * is 0); a shown name is never longer than the name, so strlen(name) + 1
+ * bytes always suffice. When out is smaller, it gets the whole characters
+ * that fit. Returns the bytes of name shown: all of them, or as many as
+ * fitted, so that a caller with a small buffer goes on from name plus the
+ * value returned. A NULL name is shown as an empty one. */
+size_t zef_shown_name(const char* name, int rules, char* out, size_t cap);
 
 /* ------------------------------------------------------------------ */
 /* Kernels                                                             */

@@ -23,9 +23,9 @@
 //   size_t path_max            longest path the system takes, zero included
 //   size_t find_name_max       longest name of a directory entry, zero included
 //   name_rules system_name_rules  how the system reads file names: one of
-//                              the values of name_rules.h, or a new one there
-//   bool high_controls         messages mask bytes 0x80-0x9F outside UTF-8 and
-//                              UTF-8 C1 and bidirectional controls too
+//                              the values of name_rules.h, or a new one there;
+//                              its header_names also says how messages show
+//                              names (zef_shown_name)
 //   char end_of_input_keys[]   the keys that end input typed at a terminal
 // A backend whose programs behave as the POSIX ones takes all but
 // stream_buffer_size from posix_habits.h.

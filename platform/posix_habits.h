@@ -22,11 +22,6 @@ constexpr size_t find_name_max = 256;
 // How the system reads file names (see name_rules.h): only "/" separates
 // components, and a name that starts with it is absolute.
 constexpr name_rules system_name_rules = posix_name_rules;
-// Terminals here, and a page that shows names in its text, may take bytes
-// 0x80-0x9F and UTF-8 C1 and bidirectional controls as controls (the
-// bidirectional ones reorder what the reader sees): messages show them as
-// "?".
-constexpr bool high_controls = true;
 // The keys that end input typed at the terminal (nobody types into the web
 // page's programs, where the text only completes the contract).
 constexpr char end_of_input_keys[] = "Ctrl-D";

@@ -4,7 +4,6 @@
 
 #include "backend.h"
 #include "exit_status.h"
-#include "utf8.h"
 #include "zef.h"
 
 struct stream {
@@ -231,50 +230,17 @@ void report_error(const char* path, int err) {
   put_str(e, "\n");
 }
 
-namespace {
-
-// A control byte (0x01-0x1F, 0x7F; the zero ends the name).
-bool is_control_char(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return u < 0x20 || u == 0x7F;
-}
-
-// True when the character at p must not be given to a terminal: a control
-// byte and, where terminals take them (see
-// high_controls), a byte 0x80-0x9F outside a valid UTF-8 sequence (a C1
-// control in the 8-bit sets) or a UTF-8 sequence for a C1 or bidirectional
-// control. *len gets the bytes of the character.
-bool masked(const char* p, size_t* len) {
-  *len = 1;
-  if constexpr (!high_controls) return is_control_char(*p);
-  unsigned cp;
-  size_t n = utf8_sequence(p, &cp);
-  if (n) {
-    *len = n;
-    return is_hidden_control(cp);
-  }
-  unsigned char u = static_cast<unsigned char>(*p);
-  return is_control_char(*p) || (u >= 0x80 && u <= 0x9F);
-}
-
-} // namespace
-
+// The library says which characters of a name a message masks, as this
+// system shows names (zef_shown_name); a name longer than the buffer goes
+// out in pieces of whole characters.
 void put_name(stream* s, const char* name) {
   char shown[path_max];
   name = sys_shown_name(name, shown, sizeof shown);
-  const char* run = name;
-  for (const char* p = name; *p;) {
-    size_t len;
-    if (!masked(p, &len)) {
-      p += len;
-      continue;
-    }
-    write_bytes(s, run, size_t(p - run));
-    write_bytes(s, "?", 1);
-    p += len;
-    run = p;
+  char masked[path_max < 256 ? path_max : 256];
+  while (*name) {
+    name += zef_shown_name(name, system_name_rules.header_names, masked, sizeof masked);
+    put_str(s, masked);
   }
-  write_bytes(s, run, __builtin_strlen(run));
 }
 
 bool same_file(stream* s, const char* path) {

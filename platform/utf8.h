@@ -1,5 +1,4 @@
-// UTF-8 as the programs need it: where one character ends, and which
-// characters may not reach a terminal as they are.
+// UTF-8 as the wildcard search needs it: where one character ends.
 #pragma once
 
 #include <cstddef>
@@ -30,13 +29,4 @@ inline size_t utf8_char_len(const char* s) {
   unsigned cp;
   size_t len = utf8_sequence(s, &cp);
   return len ? len : 1;
-}
-
-// Characters a message must not pass to a terminal: the C1 controls
-// (U+0080-U+009F, U+009B starts an escape sequence as ESC [ does) and the
-// bidirectional embeddings, overrides and isolates, which reorder the text
-// shown after them.
-inline bool is_hidden_control(unsigned cp) {
-  return (cp >= 0x80 && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) ||
-         (cp >= 0x2066 && cp <= 0x2069);
 }

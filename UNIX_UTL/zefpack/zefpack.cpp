@@ -78,6 +78,23 @@ void say(const char* a, const char* b) {
   put_str(e, b);
 }
 
+// Ends the run before anything is opened when no decoder would create a
+// file under the remote name as it is written: the library's rule for every
+// encoder.
+void refuse_remote_name(const char* name) {
+  int why = zef_check_name(name, ZEF_RULES_ENCODE);
+  // The header line also goes into the output buffer whole.
+  if (why == ZEF_NAME_LONG || zef_encode_header(name, header_mode, nullptr, 0) > write_room_max)
+    put_str(std_err(), "remotefile is too long\n");
+  else if (why == ZEF_NAME_OUTSIDE || why == ZEF_NAME_TEMPORARY)
+    report_error(name, refuse_name_for(why));
+  else if (why)
+    put_str(std_err(), "remotefile may not be empty or hold white space or control characters\n");
+  else
+    return;
+  exit_program(status_usage);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -97,15 +114,7 @@ int main(int argc, char** argv) {
 
   stream *in, *out;
   const char *in_name = "stdin", *out_name = "stdout", *name = argv[argc == 4 ? 2 : 1];
-  if (!zef_name_ok(name)) {
-    put_str(std_err(), "remotefile may not be empty or hold white space or control characters\n");
-    exit_program(status_usage);
-  }
-  // The header line goes into the output buffer whole.
-  if (zef_encode_header(name, header_mode, nullptr, 0) > write_room_max) {
-    put_str(std_err(), "remotefile is too long\n");
-    exit_program(status_usage);
-  }
+  refuse_remote_name(name);
   if (argc == 4) {
     in_name = argv[1];
     out_name = argv[3];

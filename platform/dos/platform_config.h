@@ -22,9 +22,5 @@ constexpr size_t find_name_max = 13;
 
 // How this system reads file names (see name_rules.h).
 constexpr name_rules system_name_rules = dos_name_rules;
-// The DOS console knows no UTF-8 and no 8-bit controls: bytes 0x80-0x9F are
-// letters of its code page (0x82 is "e" with an acute accent in the common
-// one) and are shown as they are.
-constexpr bool high_controls = false;
 // The keys that end input typed at the terminal.
 constexpr char end_of_input_keys[] = "Ctrl-Z then Enter";

@@ -21,8 +21,5 @@ constexpr size_t path_max = 4096;
 constexpr size_t find_name_max = 1024;
 // How this system reads file names (see name_rules.h).
 constexpr name_rules system_name_rules = windows_name_rules;
-// Terminals here may take bytes 0x80-0x9F and UTF-8 C1 and bidirectional
-// controls as controls: messages show them as "?".
-constexpr bool high_controls = true;
 // The keys that end input typed at the console.
 constexpr char end_of_input_keys[] = "Ctrl-Z then Enter";

@@ -97,7 +97,7 @@ TEST(Zefpack, CommandLineErrorsAndHelp) {
       {{"/h"}, 0, help, ""},
       {{"-h", "nonexistent-in", "nonexistent-out"}, 0, help, ""},
       {{"-H"}, 0, "begin 755 -H\r\n`\r\nend\r\n", ""},
-      {{"/H"}, 0, "begin 755 /H\r\n`\r\nend\r\n", ""},
+      {{"/H"}, 2, "", "/H: Name leads outside the current directory\n"},
       {{"-help"}, 0, "begin 755 -help\r\n`\r\nend\r\n", ""},
       {{"--help"}, 0, help, ""},
       {{"--help", "nonexistent-in", "nonexistent-out"}, 0, help, ""},

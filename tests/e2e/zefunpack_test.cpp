@@ -504,23 +504,29 @@ TEST(Zefunpack, ControlBytesOfInputNamesShownAsQuestionMarks) {
 // (raw and as UTF-8) and bidirectional controls. Such names are not refused
 // (the bytes are printable in some code pages); each is shown as one "?".
 TEST(Zefunpack, TerminalControlsInNamesShownAsQuestionMarks) {
+  // UTF-8 controls are refused as control characters; single bytes
+  // 0x80-0x9F (a code page's letters) are created, and shown masked.
+  const std::string refused = ": Name holds control characters\n";
+  const std::string missing = ": No such file or directory\n";
   struct {
-    std::string name, shown;
+    std::string name, shown, why;
   } cases[] = {
       {"a\x9b"
        "2Jb",
-       "a?2Jb"}, // CSI as one byte
+       "a?2Jb", missing}, // CSI as one byte
       {"a\xc2\x9b"
        "2Jb",
-       "a?2Jb"},                    // CSI as UTF-8
-      {"a\xc2\x80\xc2\x9f", "a??"}, // both ends of the C1 range
+       "a?2Jb", refused},                    // CSI as UTF-8
+      {"a\xc2\x80\xc2\x9f", "a??", refused}, // both ends of the C1 range
       {"txt\xe2\x80\xae"
        "exe.bin",
-       "txt?exe.bin"}, // right-to-left override
-      {"a\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9", "a???"},
-      {"caf\xc3\xa9\xe2\x80\xaf", "caf\xc3\xa9\xe2\x80\xaf"}, // printable, shown as they are
-      {"caf\xe9\xa0", "caf\xe9\xa0"},                         // Latin-1 bytes outside 0x80-0x9F
-      {"\xe2\x80", "\xe2?"},                                  // a cut sequence: 0x80 stands alone
+       "txt?exe.bin", refused}, // right-to-left override
+      {"a\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9", "a???", refused},
+      {"a\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f", "a???", refused},
+      {"caf\xc3\xa9\xe2\x80\xaf", "caf\xc3\xa9\xe2\x80\xaf",
+       missing},                               // printable, shown as they are
+      {"caf\xe9\xa0", "caf\xe9\xa0", missing}, // Latin-1 bytes outside 0x80-0x9F
+      {"\xe2\x80", "\xe2?", missing},          // a cut sequence: 0x80 stands alone
   };
   for (auto& k : cases) {
     temp_dir d;
@@ -528,7 +534,7 @@ TEST(Zefunpack, TerminalControlsInNamesShownAsQuestionMarks) {
     run_result r = run_program(prog, {"in*"}, {.cwd = d.path});
     EXPECT_EQ(r.status, 4) << k.shown;
     EXPECT_EQ(r.out, "Working with in" + k.shown + "\n") << k.shown;
-    EXPECT_EQ(r.err, "nodir/" + k.shown + ": No such file or directory\n") << k.shown;
+    EXPECT_EQ(r.err, "nodir/" + k.shown + k.why) << k.shown;
   }
 }
 

@@ -102,12 +102,20 @@ TEST(Encode, WritesTheSectionAsDocumented) {
 }
 
 TEST(Encode, RefusesNamesThatWouldNotReadBack) {
-  for (const char* bad : {"", "a b", "a\tb", "a\nb", "a\rb", "a\x7f"}) {
+  // What ZEF_RULES_ENCODE refuses (NameRules has the whole table); the
+  // longest name is written, one byte more is not.
+  std::string longest(ZEF_NAME_MAX, 'n'), longer(ZEF_NAME_MAX + 1, 'n');
+  for (const char* bad :
+       {"", "a b", "a\tb", "a\nb", "a\rb", "a\x7f", "/etc/x", "a/../../x", ".zefunpack-abc123",
+        "a\xe2\x80\xae"
+        "b",
+        longer.c_str()}) {
     EXPECT_FALSE(zef_name_ok(bad)) << bad;
     EXPECT_EQ(zef_encode_header(bad, 0755, nullptr, 0), 0u);
     EXPECT_EQ(zef_encoded_size(bad, 0755, 10), 0u);
   }
   EXPECT_TRUE(zef_name_ok("caf\xc3\xa9.txt"));
+  EXPECT_EQ(zef_encode_header(longest.c_str(), 0755, nullptr, 0), ZEF_NAME_MAX + 12u);
   char small[8];
   EXPECT_EQ(zef_encode_all("X", 0755, "abc", 3, small, sizeof small), 0u); // too small
 }

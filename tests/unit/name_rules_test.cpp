@@ -50,8 +50,12 @@ TEST(NameRules, HeaderNamesOnEverySystem) {
       {"...\\x", ok, outside, outside},
       {"sub/..../x", ok, outside, outside},
       {".../x", ok, outside, outside},
-      {".", ok, ok, ok},
       {"./x", ok, ok, ok},
+      // "." and a name ending in a separator open a directory on Windows.
+      {".", ok, ok, other},
+      {"sub/.", ok, ok, other},
+      {"sub/", ok, ok, other},
+      {"sub\\", ok, ok, other},
       // A trailing dot or blank, which DOS and Windows drop: the file made
       // would carry another name than the header's.
       {"x...", ok, other, other},
@@ -62,9 +66,35 @@ TEST(NameRules, HeaderNamesOnEverySystem) {
       {"sub \\x", ok, other, other},
       {"a b.c", ok, ok, ok},
       {".x", ok, ok, ok},
-      // Control characters anywhere are refused everywhere.
+      // Control characters anywhere are refused everywhere; where names are
+      // UTF-8, the C1 and bidirectional controls too. DOS reads those bytes
+      // as letters of its code page, and single bytes 0x80-0x9F are letters
+      // everywhere.
       {"a\x1b[2Jb", control, control, control},
       {"x\x7f", control, control, control},
+      {"a\xc2\x80"
+       "b",
+       control, ok, control}, // U+0080
+      {"a\xc2\x9b"
+       "2J",
+       control, ok, control}, // U+009B, the 8-bit ESC [
+      {"file.txt\xe2\x80\xae"
+       "exe.js",
+       control, ok, control},
+      {"a\xd8\x9c", control, ok, control},         // U+061C
+      {"a\xe2\x80\x8e", control, ok, control},     // U+200E
+      {"a\xe2\x80\x8f", control, ok, control},     // U+200F
+      {"a\xe2\x80\xaa", control, ok, control},     // U+202A
+      {"a\xe2\x81\xa6", control, ok, control},     // U+2066
+      {"sub/a\xe2\x81\xa9", control, ok, control}, // U+2069
+      {"a\xc2\xa0", ok, ok, ok},                   // U+00A0, a blank that shows
+      {"a\xe2\x80\x8d", ok, ok, ok},               // U+200D
+      {"a\xe2\x80\xaf", ok, ok, ok},               // U+202F
+      {"a\xe2\x81\xa5", ok, ok, ok},               // U+2065
+      {"a\x85"
+       "b\x9b",
+       ok, ok, ok},
+      {"a\xe2\x80", ok, ok, ok}, // a sequence cut short: single bytes
       // Device names: in any case, with any extension, in any directory,
       // and only as the whole part before the first dot.
       {"CON", ok, device, device},
@@ -77,6 +107,13 @@ TEST(NameRules, HeaderNamesOnEverySystem) {
       {"CLOCK$", ok, device, device},
       {"sub\\CON", ok, device, device},
       {"sub/con.h", ok, device, device},
+      // Blanks before the dot or the end are dropped from a device name.
+      {"nul .txt", ok, device, device},
+      {"CON .log", ok, device, device},
+      {"sub/con .h", ok, device, device},
+      {"con ", ok, device, device},
+      {"COM1  .x", ok, device, device},
+      {"c on.txt", ok, ok, ok},
       {"COM10", ok, ok, ok},
       {"LPT", ok, ok, ok},
       {"CONSOLE", ok, ok, ok},
@@ -141,6 +178,55 @@ TEST(NameRules, HeaderNamesOnEverySystem) {
   }
 }
 
+// What every encoder may write (ZEF_RULES_ENCODE): the POSIX rules, no
+// blank, and in the order zef.h gives when several apply.
+TEST(NameRules, NamesAnEncoderWrites) {
+  constexpr int blank = ZEF_NAME_BLANK;
+  const struct {
+    std::string name;
+    int reason;
+  } cases[] = {
+      {"x.bin", ok},
+      {"sub/x.bin", ok},
+      {"caf\xc3\xa9.txt", ok},
+      {"a\x9b", ok},
+      {"..\\x", ok}, // a POSIX decoder creates it under that name
+      {"C:x", ok},
+      {"CON", ok},
+      {".ZEFUNPACK-abc123", ok},
+      {"/etc/x", outside},
+      {"a/../../x", outside},
+      {"..", outside},
+      {"sub/..", outside},
+      {".zefunpack-abc123", temp},
+      {"sub/.zefunpack-a1B2c3", temp},
+      {"a b", blank},
+      {"a\tb", control},
+      {"a\xc2\x85", control},
+      {"file.txt\xe2\x80\xae"
+       "exe.js",
+       control},
+      {"/a b\x01", outside},
+      {"a b\x01", control},
+      {".zefunpack-abc123 ", blank},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(zef_check_name(c.name.c_str(), ZEF_RULES_ENCODE), c.reason) << c.name;
+}
+
+// One longest name for every rule set: ZEF_NAME_MAX bytes are judged as any
+// name, one more is too long before anything else counts.
+TEST(NameRules, LongestName) {
+  for (int rules : {ZEF_RULES_POSIX, ZEF_RULES_DOS, ZEF_RULES_WINDOWS, ZEF_RULES_ENCODE}) {
+    std::string name(ZEF_NAME_MAX, 'n');
+    EXPECT_EQ(zef_check_name(name.c_str(), rules), 0) << rules;
+    name[0] = '/';
+    EXPECT_EQ(zef_check_name(name.c_str(), rules), ZEF_NAME_OUTSIDE) << rules;
+    name += "\x01";
+    EXPECT_EQ(zef_check_name(name.c_str(), rules), ZEF_NAME_LONG) << rules;
+  }
+}
+
 // What a caller can get wrong: no name, an empty one, a rule set that does
 // not exist; and every reason has its text.
 TEST(NameRules, CallerErrorsAndReasonTexts) {
@@ -148,7 +234,7 @@ TEST(NameRules, CallerErrorsAndReasonTexts) {
     EXPECT_EQ(zef_check_name(nullptr, rules), ZEF_NAME_EMPTY);
     EXPECT_EQ(zef_check_name("", rules), ZEF_NAME_EMPTY);
   }
-  for (int rules : {0, 4, -1})
+  for (int rules : {0, 5, -1})
     EXPECT_EQ(zef_check_name("x.bin", rules), ZEF_NAME_BAD_RULES) << rules;
   const struct {
     int reason;
@@ -162,12 +248,58 @@ TEST(NameRules, CallerErrorsAndReasonTexts) {
       {ZEF_NAME_TEMPORARY, "Name of a temporary file"},
       {ZEF_NAME_OTHER_FILE, "Name of another file"},
       {ZEF_NAME_BAD_RULES, "Unknown name rules"},
+      {ZEF_NAME_LONG, "Name is too long"},
+      {ZEF_NAME_BLANK, "Name holds blanks"},
   };
   for (const auto& t : texts)
     EXPECT_STREQ(zef_name_reason(t.reason), t.text);
   EXPECT_EQ(zef_name_reason(0), nullptr);
-  EXPECT_EQ(zef_name_reason(9), nullptr);
+  EXPECT_EQ(zef_name_reason(11), nullptr);
   EXPECT_EQ(zef_name_reason(-1), nullptr);
+}
+
+// A name as messages show it: what the name check counts as a control, and
+// where names are UTF-8 single bytes 0x80-0x9F, each one "?"; DOS shows the
+// bytes of its code page as they are. A small buffer gets whole characters
+// and says how far it got.
+TEST(NameRules, ShownNames) {
+  const struct {
+    std::string name, utf8, dos;
+  } cases[] = {
+      {"plain.txt", "plain.txt", "plain.txt"},
+      {"a\x1b[2Jb\x7f", "a?[2Jb?", "a?[2Jb?"},
+      {"file.txt\xe2\x80\xae"
+       "exe.js",
+       "file.txt?exe.js",
+       "file.txt\xe2\x80\xae"
+       "exe.js"},
+      {"a\xc2\x9b\xd8\x9c\xe2\x80\x8f\xe2\x81\xa9", "a????",
+       "a\xc2\x9b\xd8\x9c\xe2\x80\x8f\xe2\x81\xa9"},
+      {"caf\xc3\xa9 \x82t\xe9", "caf\xc3\xa9 ?t\xe9", "caf\xc3\xa9 \x82t\xe9"},
+      {"\xe2\x80", "\xe2?", "\xe2\x80"},
+  };
+  for (const auto& c : cases) {
+    char out[64];
+    size_t took = zef_shown_name(c.name.c_str(), ZEF_RULES_POSIX, out, sizeof out);
+    EXPECT_EQ(took, c.name.size());
+    EXPECT_EQ(out, c.utf8) << c.name;
+    zef_shown_name(c.name.c_str(), ZEF_RULES_WINDOWS, out, sizeof out);
+    EXPECT_EQ(out, c.utf8) << c.name;
+    zef_shown_name(c.name.c_str(), ZEF_RULES_DOS, out, sizeof out);
+    EXPECT_EQ(out, c.dos) << c.name;
+  }
+  // Exactly strlen + 1 bytes suffice; fewer give whole characters only.
+  const char* name = "\xc3\xa9\xe2\x80\xaex";
+  char out[8];
+  EXPECT_EQ(zef_shown_name(name, ZEF_RULES_POSIX, out, 7), 6u);
+  EXPECT_STREQ(out, "\xc3\xa9?x");
+  EXPECT_EQ(zef_shown_name(name, ZEF_RULES_POSIX, out, 4), 5u);
+  EXPECT_STREQ(out, "\xc3\xa9?");
+  EXPECT_EQ(zef_shown_name(name, ZEF_RULES_POSIX, out, 2), 0u);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(zef_shown_name(nullptr, ZEF_RULES_POSIX, out, sizeof out), 0u);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(zef_shown_name(name, ZEF_RULES_POSIX, nullptr, 0), 0u);
 }
 
 // Wildcards in the last component of an argument, as the searches of the

@@ -42,7 +42,8 @@ for (const [build, options] of [['SIMD', {}], ['scalar', { simd: false }]]) {
 }
 
 // A file may be called anything a switch is called: its name is data.
-const switchNames = ['--help', '-h', '-?', '/?', '/h', '--version'];
+// ('/?' and '/h' lead outside the current directory: no encoder writes them.)
+const switchNames = ['--help', '-h', '-?', '--version'];
 const headerOf = (section) => text(section).slice(0, text(section).indexOf('\r\n') + 2);
 const afterHeader = (section) => text(section).slice(headerOf(section).length);
 
