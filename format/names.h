@@ -26,8 +26,8 @@ inline size_t utf8_sequence(const char* s, unsigned* cp) {
     if ((u[k] & 0xC0) != 0x80) return 0;
     c = c << 6 | (u[k] & 0x3F);
   }
-  static constexpr unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < least[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  unsigned least = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000; // shorter forms are overlong
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
   *cp = c;
   return len;
 }
