@@ -27,6 +27,11 @@
 //                              its header_names also says how messages show
 //                              names (zef_shown_name)
 //   char end_of_input_keys[]   the keys that end input typed at a terminal
+//   bool keeps_run_files       the backend knows the run's own files
+//                              (run_files.h): it gives sys_file_id and
+//                              sys_program_id, and its sys_create_beside
+//                              asks run_file_refusal, its sys_replace
+//                              notes what it made
 // A backend whose programs behave as the POSIX ones takes all but
 // stream_buffer_size from posix_habits.h.
 #include "platform_config.h"
@@ -34,6 +39,7 @@
 // The directory search that program code calls (find.h), built on the
 // two calls below and is_dir_separator.
 #include "find.h"
+#include "run_files.h"
 
 // What a backend gives the search, besides is_dir_separator (find.h).
 // What is at a path: 0 and whether it is a directory, or the system's error
@@ -108,6 +114,11 @@ bool sys_same_file(int handle, const char* path);
 // True when both handles are open on one and the same regular file (devices
 // and pipes never count: reading and writing them does not feed back).
 bool sys_same_regular_file(int a, int b);
+// Where keeps_run_files is true: the identity of the file at path (links
+// followed, as an open follows them), and of the running program's own
+// file; false when there is none or the system does not tell.
+bool sys_file_id(const char* path, file_id* id);
+bool sys_program_id(file_id* id);
 // True when the handle reads from a person at a keyboard.
 bool sys_is_terminal(int handle);
 // From now on a write to a pipe that nobody reads fails with the system's

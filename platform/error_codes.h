@@ -21,6 +21,12 @@ constexpr int refuse_messages_file = -6; // "Messages go to this file"
 constexpr int refuse_no_memory = -8;     // "Not enough memory"
 // sys_replace: the temporary name no longer leads to the file written.
 constexpr int refuse_temp_replaced = -9; // "Temporary file replaced by another program"
+// sys_create_beside: the file at the name is one of the run's own
+// (run_files.h), or the run cannot tell whether it is.
+constexpr int refuse_running_program = -10; // "Name of the running program"
+constexpr int refuse_run_input = -11;       // "Input of this run"
+constexpr int refuse_made_by_run = -12;     // "Made by this run already"
+constexpr int refuse_run_files_full = -13;  // "Too many files in this run to check"
 
 // The text of a refusal above (a negative code), for reports: the
 // library's text for a name refused by its spelling.

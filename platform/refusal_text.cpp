@@ -1,10 +1,34 @@
 // The texts of the refusals that are no system error (error_codes.h): what
 // the programs' reports say, and what the Python package's errors say.
 #include "error_codes.h"
+#include "platform_config.h"
+
+namespace {
+
+// Only where the backend keeps the run's own files (run_files.h): the DOS
+// programs, held to 12 KiB, carry no text they never say.
+const char* run_file_text(int code) {
+  switch (code) {
+  case refuse_running_program:
+    return "Name of the running program";
+  case refuse_run_input:
+    return "Input of this run";
+  case refuse_made_by_run:
+    return "Made by this run already";
+  case refuse_run_files_full:
+    return "Too many files in this run to check";
+  default:
+    return nullptr;
+  }
+}
+
+} // namespace
 
 const char* refusal_text(int code) {
   if (code <= refuse_name)
     if (const char* text = zef_name_reason(refuse_name - code)) return text;
+  if constexpr (keeps_run_files)
+    if (const char* text = run_file_text(code)) return text;
   switch (code) {
   case refuse_not_regular:
     return "Not a regular file";

@@ -11,6 +11,7 @@
 #include "exit_status.h"
 #include "find.h"
 #include "help_switch.h"
+#include "run_files.h"
 #include "stream.h"
 #include "unpack.h"
 
@@ -68,6 +69,14 @@ int main(int argc, char** argv) {
   if (argc == 2 && is_version_switch(argv[1])) {
     put_str(std_out(stream_console), "zefunpack " ZEF_VERSION "\n");
     exit_checking_stdout(status_ok);
+  }
+
+  // The run's own files, the program and every input, are known before the
+  // first section is decoded: no section replaces one of them.
+  if constexpr (keeps_run_files) {
+    start_run_files();
+    for (int k = 1; k < argc; ++k)
+      note_run_inputs(argv[k]);
   }
 
   int status = status_ok;

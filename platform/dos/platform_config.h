@@ -24,3 +24,6 @@ constexpr size_t find_name_max = 13;
 constexpr name_rules system_name_rules = dos_name_rules;
 // The keys that end input typed at the terminal.
 constexpr char end_of_input_keys[] = "Ctrl-Z then Enter";
+// The run's own files are not kept (run_files.h): the program's own file is
+// refused by its name and bytes (replace_dos.cpp).
+constexpr bool keeps_run_files = false;

@@ -8,3 +8,5 @@
 #include "posix_habits.h"
 
 constexpr size_t stream_buffer_size = 256;
+// No run of its own: the fuzz targets decode sections one at a time.
+constexpr bool keeps_run_files = false;

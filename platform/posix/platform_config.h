@@ -8,3 +8,5 @@
 
 // Large buffers keep system calls rare; memory stays constant.
 constexpr size_t stream_buffer_size = size_t{1} << 17;
+// The run's own files are known by device and inode (run_files.h).
+constexpr bool keeps_run_files = true;

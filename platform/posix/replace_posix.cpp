@@ -228,6 +228,7 @@ int check_file_at_name() {
   }
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return refuse_not_regular;
+  if (int refusal = run_file_refusal(file_id{st.st_dev, st.st_ino})) return refusal;
   if (faccessat(dir_fd, last_name, W_OK, 0) != 0) return errno;
   if (sticky_forbids(st)) return EPERM;
   // The permission bits, without set-user-ID, set-group-ID and sticky:
@@ -357,6 +358,7 @@ int sys_replace(int handle) {
       temp_exists = 0;
     } else if (renameat(dir_fd, temp, dir_fd, last_name) == 0) {
       temp_exists = 0;
+      note_run_made(file_id{temp_dev, temp_ino});
     } else {
       err = errno;
     }

@@ -137,6 +137,20 @@ bool sys_same_regular_file(int a, int b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool sys_file_id(const char* path, file_id* id) {
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *id = file_id{st.st_dev, st.st_ino};
+  return true;
+}
+
+// The file the system started, whatever name or link it was started by
+// (Linux, and the emulators that run programs of other processors, show it
+// as /proc/self/exe).
+bool sys_program_id(file_id* id) {
+  return sys_file_id("/proc/self/exe", id);
+}
+
 bool sys_is_terminal(int handle) {
   return isatty(handle) == 1;
 }

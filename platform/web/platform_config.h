@@ -11,3 +11,5 @@
 // Large buffers: each one crosses into JavaScript once, so fewer crossings
 // mean faster runs. They are zero-filled data and add nothing to the module.
 constexpr size_t stream_buffer_size = size_t{1} << 20;
+// Files chosen and downloads: no file of the run's own is ever replaced.
+constexpr bool keeps_run_files = false;

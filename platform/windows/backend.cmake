@@ -9,6 +9,7 @@ set(zef_backend_sources
   platform/windows/name_identity.cpp
   platform/windows/list_windows.cpp
   platform/find.cpp
+  platform/run_files.cpp
   platform/windows/wide_path.cpp
   platform/windows/start_windows.cpp
   platform/windows/mem.cpp

@@ -6,6 +6,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "run_files.h"
+
 // Files a system handle under a new number in *handle; closes it and returns
 // an error when the table is full.
 int keep_handle(HANDLE h, int* handle);
@@ -25,6 +27,12 @@ constexpr int error_temp_replaced = 0x20000000 | 2;
 // ERROR_ACCESS_DENIED for a failed open, or error_directory when a
 // directory is at path.
 int access_denied_or_directory(const wchar_t* path);
+// The identity of the file open as h (run_files.h); false when the system
+// does not tell.
+bool file_id_of_handle(HANDLE h, file_id* id);
+// The same for the file at a wide path (links followed): false when there
+// is none, or a directory.
+bool file_id_of_path(const wchar_t* path, file_id* id);
 // ERROR_ACCESS_DENIED when the file open as h carries the read-only
 // attribute, else 0. An administrator's open for writing (and wine's, run
 // as root) succeeds on such a file, which the attribute still protects.

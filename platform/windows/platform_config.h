@@ -23,3 +23,6 @@ constexpr size_t find_name_max = 1024;
 constexpr name_rules system_name_rules = windows_name_rules;
 // The keys that end input typed at the console.
 constexpr char end_of_input_keys[] = "Ctrl-Z then Enter";
+// The run's own files are known by volume serial number and file index
+// (run_files.h).
+constexpr bool keeps_run_files = true;

@@ -42,15 +42,24 @@ int check_target(DWORD* attributes) {
   *attributes = 0;
   if (h == INVALID_HANDLE_VALUE) {
     DWORD err = GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND) return 0;
+    // The running program, which the system holds for itself, says so.
+    file_id id;
+    if (file_id_of_path(target_w, &id))
+      if (int refusal = run_file_refusal(id)) return refusal;
     if (err == ERROR_ACCESS_DENIED) return access_denied_or_directory(target_w);
-    return err == ERROR_FILE_NOT_FOUND ? 0 : int(err);
+    return int(err);
   }
   BY_HANDLE_FILE_INFORMATION info;
   constexpr DWORD not_plain = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
   bool plain = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
                !(info.dwFileAttributes & not_plain);
+  file_id id;
+  bool known = plain && file_id_of_handle(h, &id);
   CloseHandle(h);
   if (!plain) return refuse_not_regular;
+  if (known)
+    if (int refusal = run_file_refusal(id)) return refusal;
   if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
   *attributes = info.dwFileAttributes | FILE_ATTRIBUTE_ARCHIVE;
   return 0;
@@ -199,7 +208,11 @@ int sys_create_beside(const char* path, int* handle) {
 int sys_replace(int handle) {
   HANDLE h = system_handle(handle);
   int err = put_in_place(h);
-  if (err) mark_for_deletion(h, true);
+  file_id made;
+  if (err)
+    mark_for_deletion(h, true);
+  else if (file_id_of_handle(h, &made))
+    note_run_made(made);
   int closed = sys_close(handle);
   return err ? err : closed;
 }

@@ -267,6 +267,45 @@ bool sys_same_regular_file(int a, int b) {
          ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
+namespace {
+
+file_id id_from(const BY_HANDLE_FILE_INFORMATION& info) {
+  return file_id{info.dwVolumeSerialNumber,
+                 (unsigned long long)info.nFileIndexHigh << 32 | info.nFileIndexLow};
+}
+
+} // namespace
+
+bool file_id_of_handle(HANDLE h, file_id* id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  *id = id_from(info);
+  return true;
+}
+
+// Opened with access 0, which no sharing refuses: also a running program.
+bool file_id_of_path(const wchar_t* path, file_id* id) {
+  HANDLE h = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool got = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+             !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  CloseHandle(h);
+  if (got) *id = id_from(info);
+  return got;
+}
+
+bool sys_file_id(const char* path, file_id* id) {
+  return to_wide_path(path, path_w) == 0 && file_id_of_path(path_w, id);
+}
+
+// The file the system started, by the full path it started it from.
+bool sys_program_id(file_id* id) {
+  DWORD n = GetModuleFileNameW(nullptr, path_w, DWORD(wide_path_max));
+  return n > 0 && n < wide_path_max && file_id_of_path(path_w, id);
+}
+
 bool sys_is_terminal(int handle) {
   return is_console(handle);
 }

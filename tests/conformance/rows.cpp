@@ -301,6 +301,10 @@ std::vector<row> encoder_rows(const target_facts& t) {
 }
 
 std::vector<row> decoder_rows(const target_facts& t) {
+  // An input given twice makes its file once: the second time the file is
+  // one the run made already, except on DOS, which keeps no such table.
+  const bool remade = t.name == "dos";
+  auto made_already = [](const std::string& name) { return name + ": Made by this run already\n"; };
   std::string data = random_bytes(5000, 21);
   std::string clean = reference_section("out.bin", data);
   std::string zero_bytes = std::string(50, '\0') + "\x01" + std::string(44, '\0');
@@ -567,10 +571,10 @@ std::vector<row> decoder_rows(const target_facts& t) {
         {"sub/q.zef", reference_section("q.bin", "333")},
         {"x.zef", reference_section("x.bin", "4444")}},
        "",
-       0,
+       remade ? 0 : 4,
        working("in/p1.zef") + working("in/p2.zef") + working("sub/q.zef") + working("in/p1.zef") +
            working("in/p2.zef") + working("{dir}/in/p1.zef") + working("{drive}x.zef"),
-       "",
+       remade ? "" : made_already("p1.bin") + made_already("p2.bin") + made_already("p1.bin"),
        {{"p1.bin", "1"}, {"p2.bin", "22"}, {"q.bin", "333"}, {"x.bin", "4444"}}},
       // Hidden and read-only files match, a directory does not, on a disk
       // whose file system has those attributes.
@@ -720,6 +724,30 @@ std::vector<row> decoder_rows(const target_facts& t) {
        4,
        working("in.zef"),
        "in.zef: input and output are the same file\n"},
+      // Another input of the run, before or after the one being read, is
+      // not replaced: the later mail would be lost.
+      {"u_runin",
+       "zefunpack",
+       {"*.zef"},
+       {{"a.zef", reference_section("b.zef", "from a")},
+        {"b.zef", reference_section("b.bin", "b")},
+        {"c.zef", reference_section("a.zef", "from c")}},
+       "",
+       4,
+       working("a.zef") + working("b.zef") + working("c.zef"),
+       "b.zef: Input of this run\na.zef: Input of this run\n",
+       {{"b.bin", "b"}}},
+      // A later section does not replace a file that the run made.
+      {"u_madeal",
+       "zefunpack",
+       {"a.zef", "b.zef"},
+       {{"a.zef", reference_section("same.bin", "first")},
+        {"b.zef", reference_section("same.bin", "second")}},
+       "",
+       4,
+       working("a.zef") + working("b.zef"),
+       "same.bin: Made by this run already\n",
+       {{"same.bin", "first"}}},
       too_long,
       // Standard input is the file its header names: refused, left as it
       // was. Another file of the same size but written at another time is
@@ -1138,6 +1166,8 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
   const std::string fat_read_only = "the read-only attribute of a FAT image is DOS's";
   const std::string dos_temp = "ZEFUNPAC.$$0-$$9 are the DOS programs' temporary names";
   const std::string dos_name = "DOS names are eight plus three characters of one code page";
+  const std::string dos_no_run_files =
+      "the DOS programs keep no table of the run's own files (only their own program's)";
   const std::string no_quoting = "the DOS command line has no quoting: ";
   const std::string wine_handles =
       "wine gives handles made from shell redirections no identity to compare";
@@ -1174,6 +1204,10 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
       {all_but_dos, "d_pklow", dos_memory},
       {all_but_dos, "d_memok", dos_memory},
       {all_but_dos, "d_self", "only the DOS programs are .COM files named by a header line"},
+      {"dos", "u_runin", dos_no_run_files},
+      {"dos", "u_madeal", dos_no_run_files},
+      {"web", "u_runin", page_no_wildcards},
+      {"web", "u_madeal", page_download},
       {"native qemu web", "d_full",
        "a full disk is a diskette image under DOSBox; the end-to-end tests fill files on POSIX"},
       {"windows", "d_full",

@@ -273,4 +273,22 @@ TEST_F(WineReplace, ReadOnlyFileIsRefused) {
   EXPECT_EQ(snapshot(d.path).size(), 3u);
 }
 
+// The running program's own file is never replaced, in any spelling of its
+// name: every later run would execute what the data brought.
+TEST_F(WineReplace, RunningProgramIsNotReplaced) {
+  for (std::string header : {"zefunpack.exe", "ZEFUNPACK.EXE"}) {
+    temp_dir d;
+    std::string own = read_file(wine_program("zefunpack"));
+    write_file(d / "zefunpack.exe", own);
+    write_file(d / "in.zef", reference_section(header, "not a program"));
+    std::vector<std::string> command = wine_env_args();
+    for (std::string a : {std::string("wine"), d / "zefunpack.exe", std::string("in.zef")})
+      command.push_back(a);
+    run_result r = run_program("/usr/bin/env", command, {.cwd = d.path});
+    EXPECT_EQ(r.status, 4) << header;
+    EXPECT_EQ(r.err, header + ": Name of the running program\r\n") << header;
+    EXPECT_TRUE(read_file(d / "zefunpack.exe") == own) << header;
+  }
+}
+
 } // namespace

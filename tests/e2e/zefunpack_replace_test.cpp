@@ -488,4 +488,45 @@ TEST(ZefunpackReplace, FilePlantedDuringTheRunGivesNothing) {
   EXPECT_EQ(attribute(d / "f.bin", "system.posix_acl_access"), "<none>");
 }
 
+// The running program's own file is never replaced, whatever name leads to
+// it: a copy run from its directory, a hard link to it, a symbolic link that
+// started it. Every later run would execute what the data brought.
+TEST(ZefunpackReplace, RunningProgramIsNotReplaced) {
+  struct {
+    std::string started_as, header;
+  } cases[] = {{"./zefunpack", "zefunpack"}, {"./zefunpack", "zu"}, {"./run", "zefunpack"}};
+  for (const auto& k : cases) {
+    temp_dir d;
+    std::string own = read_file(prog);
+    write_file(d / "zefunpack", own);
+    chmod((d / "zefunpack").c_str(), 0755);
+    ASSERT_EQ(link((d / "zefunpack").c_str(), (d / "zu").c_str()), 0);
+    ASSERT_EQ(symlink("zefunpack", (d / "run").c_str()), 0);
+    write_file(d / "in.zef", reference_section(k.header, "not a program"));
+    run_result r = run_program(d / k.started_as, {"in.zef"}, {.cwd = d.path});
+    EXPECT_EQ(r.status, 4) << k.started_as << " " << k.header;
+    EXPECT_EQ(r.err, k.header + ": Name of the running program\n") << k.started_as;
+    EXPECT_TRUE(read_file(d / "zefunpack") == own) << k.started_as << " " << k.header;
+  }
+}
+
+// The table of the run's own files is full once a run has more inputs than
+// it holds: an existing file is then refused rather than taken for none of
+// the run's own, and a new one is still made.
+TEST(ZefunpackReplace, TooManyInputsToTell) {
+  temp_dir d;
+  mkdir((d / "in").c_str(), 0755);
+  for (int k = 0; k < 4100; ++k)
+    write_file(d / ("in/" + std::to_string(10000 + k) + ".txt"), "");
+  write_file(d / "in/x.zef", reference_section("old.bin", "new") + "\n");
+  write_file(d / "in/y.zef", reference_section("new.bin", "new"));
+  write_file(d / "old.bin", "old");
+  run_result r = run_program(prog, {"in/*"}, {.cwd = d.path, .stdout_path = d / "out.txt"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err.substr(r.err.rfind("No begin line\n") + 14),
+            "old.bin: Too many files in this run to check\n");
+  EXPECT_EQ(read_file(d / "old.bin"), "old");
+  EXPECT_EQ(read_file(d / "new.bin"), "new");
+}
+
 } // namespace
