@@ -27,6 +27,9 @@ constexpr int refuse_running_program = -10; // "Name of the running program"
 constexpr int refuse_run_input = -11;       // "Input of this run"
 constexpr int refuse_made_by_run = -12;     // "Made by this run already"
 constexpr int refuse_run_files_full = -13;  // "Too many files in this run to check"
+// sys_create_beside: a link among the name's directories belongs to another
+// user than the one who runs the program (and not to root).
+constexpr int refuse_foreign_link = -14; // "Link owned by another user"
 
 // The text of a refusal above (a negative code), for reports: the
 // library's text for a name refused by its spelling.

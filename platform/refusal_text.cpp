@@ -5,9 +5,10 @@
 
 namespace {
 
-// Only where the backend keeps the run's own files (run_files.h): the DOS
-// programs, held to 12 KiB, carry no text they never say.
-const char* run_file_text(int code) {
+// Only where the backend keeps the run's own files (run_files.h) and checks
+// the owners of links: the DOS programs, held to 12 KiB, carry no text they
+// never say.
+const char* identity_text(int code) {
   switch (code) {
   case refuse_running_program:
     return "Name of the running program";
@@ -17,6 +18,8 @@ const char* run_file_text(int code) {
     return "Made by this run already";
   case refuse_run_files_full:
     return "Too many files in this run to check";
+  case refuse_foreign_link:
+    return "Link owned by another user";
   default:
     return nullptr;
   }
@@ -28,7 +31,7 @@ const char* refusal_text(int code) {
   if (code <= refuse_name)
     if (const char* text = zef_name_reason(refuse_name - code)) return text;
   if constexpr (keeps_run_files)
-    if (const char* text = run_file_text(code)) return text;
+    if (const char* text = identity_text(code)) return text;
   switch (code) {
   case refuse_not_regular:
     return "Not a regular file";

@@ -148,29 +148,96 @@ bool copy_into(char* out, const char* text, size_t cap) {
   }
 }
 
-// Opens the directory of target once, following the links among the
-// directories as any open does (they are the user's own; the header name
-// was checked not to climb out), and points last_name at the last
-// component. Everything after works relative to that handle, wherever the
-// directory is moved meanwhile.
+#ifdef O_PATH
+constexpr int dir_flags = O_PATH | O_DIRECTORY | O_CLOEXEC; // a directory only searchable too
+#else
+constexpr int dir_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+// As many links as the system itself follows in one path.
+constexpr int links_max = 40;
+
+// Opens name, one component, relative to *fd as a directory, never through
+// a link, and moves *fd there. 0, or the system's error.
+int step_into(int* fd, const char* name) {
+  int next;
+  do {
+    next = openat(*fd, name, dir_flags | O_NOFOLLOW);
+  } while (next < 0 && errno == EINTR);
+  if (next < 0) return errno;
+  close(*fd);
+  *fd = next;
+  return 0;
+}
+
+// The path still to walk, a link's target put in front of the rest as each
+// link is met.
+char walk[path_max];
+char link_text[path_max];
+
+// Replaces the link name in the directory *fd, met with rest still to walk
+// after it, by its target in walk: only a link of the user who runs the
+// program or of root is followed; another user's could lead the file
+// anywhere that user chose. The link read is the one whose owner was
+// checked (the same inode before and after). An absolute target moves *fd
+// to the root.
+int follow_link(int* fd, const char* name, const char* rest) {
+  struct stat before, after;
+  if (fstatat(*fd, name, &before, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!S_ISLNK(before.st_mode)) return ENOTDIR;
+  if (before.st_uid != geteuid() && before.st_uid != 0) return refuse_foreign_link;
+  ssize_t n = readlinkat(*fd, name, link_text, sizeof link_text);
+  if (n < 0) return errno;
+  if (fstatat(*fd, name, &after, AT_SYMLINK_NOFOLLOW) != 0 || after.st_ino != before.st_ino ||
+      after.st_dev != before.st_dev || !S_ISLNK(after.st_mode))
+    return ELOOP; // changed while read: taken as a loop of links
+  size_t rest_len = __builtin_strlen(rest);
+  if (size_t(n) + 1 + rest_len >= sizeof walk) return ENAMETOOLONG;
+  __builtin_memmove(walk + n + 1, rest, rest_len + 1);
+  __builtin_memcpy(walk, link_text, size_t(n));
+  walk[n] = '/';
+  if (link_text[0] == '/') {
+    int root = open("/", dir_flags);
+    if (root < 0) return errno;
+    close(*fd);
+    *fd = root;
+  }
+  return 0;
+}
+
+// Opens the directory of target once, one component at a time from the
+// current directory (the header name was checked not to climb out), and
+// points last_name at the last component. A link among the directories is
+// followed only when it is the user's own or root's: "<name>: Link owned by
+// another user" otherwise. Everything after works relative to that handle,
+// wherever the directory is moved meanwhile.
 int open_target_dir() {
   size_t dir_len = dir_part_len(target);
   last_name = target + dir_len;
-  // The directory part with its separator ("sub/", "/"), cut off in place.
-  char kept = target[dir_len];
-  target[dir_len] = '\0';
-#ifdef O_PATH
-  constexpr int dir_flags = O_PATH | O_DIRECTORY | O_CLOEXEC; // a directory only searchable too
-#else
-  constexpr int dir_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
-  int fd;
-  do {
-    fd = open(dir_len ? target : ".", dir_flags);
-  } while (fd < 0 && errno == EINTR);
-  int err = errno;
-  target[dir_len] = kept;
-  if (fd < 0) return err;
+  __builtin_memcpy(walk, target, dir_len);
+  walk[dir_len] = '\0';
+  int fd = open(".", dir_flags);
+  if (fd < 0) return errno;
+  int links = 0;
+  for (char* p = walk; *p;) {
+    char* end = p;
+    while (*end && *end != '/')
+      ++end;
+    char* rest = *end ? end + 1 : end;
+    *end = '\0';
+    int err = 0;
+    if (*p && !(p[0] == '.' && !p[1])) {
+      err = step_into(&fd, p);
+      if ((err == ELOOP || err == ENOTDIR) && ++links <= links_max) {
+        err = follow_link(&fd, p, rest);
+        if (!err) rest = walk;
+      }
+    }
+    if (err) {
+      close(fd);
+      return err;
+    }
+    p = rest;
+  }
   dir_fd = fd;
   return 0;
 }

@@ -529,4 +529,52 @@ TEST(ZefunpackReplace, TooManyInputsToTell) {
   EXPECT_EQ(read_file(d / "new.bin"), "new");
 }
 
+// A link among a name's directories is followed only when it belongs to the
+// user who runs the decoder or to root: another user's link (in a shared
+// directory, or in a user's folder that root decodes in) could put the file
+// wherever that user chose. Links of links are judged each; an absolute
+// target of a link that may be followed is followed.
+TEST(ZefunpackReplace, LinksOfOtherUsersAreNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give links to other users";
+  if (std::string why = why_not_as_nobody(prog); !why.empty()) GTEST_SKIP() << why;
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const uid_t them = nobody->pw_uid, stranger = 4242;
+  struct {
+    const char* what;
+    bool as_nobody;
+    uid_t docs_owner;
+    bool through_hop; // docs leads to hop, a link of nobody's, which leads to real
+    bool absolute;    // docs' target is an absolute path
+    bool followed;
+  } cases[] = {
+      {"root's link, run by root", false, 0, false, false, true},
+      {"nobody's link, run by root", false, them, false, false, false},
+      {"own link, run by nobody", true, them, false, false, true},
+      {"root's link, run by nobody", true, 0, false, false, true},
+      {"a stranger's link, run by nobody", true, stranger, false, false, false},
+      {"root's link to nobody's link, run by root", false, 0, true, false, false},
+      {"root's link to an absolute path, run by root", false, 0, false, true, true},
+  };
+  for (const auto& k : cases) {
+    temp_dir d;
+    chmod(d.path.c_str(), 0755);
+    mkdir((d / "real").c_str(), 0777);
+    chmod((d / "real").c_str(), 0777);
+    std::string target = k.absolute ? d / "real" : k.through_hop ? "hop" : "real";
+    ASSERT_EQ(symlink(target.c_str(), (d / "docs").c_str()), 0);
+    ASSERT_EQ(lchown((d / "docs").c_str(), k.docs_owner, 0), 0);
+    if (k.through_hop) {
+      ASSERT_EQ(symlink("real", (d / "hop").c_str()), 0);
+      ASSERT_EQ(lchown((d / "hop").c_str(), them, 0), 0);
+    }
+    write_file(d / "in.zef", reference_section("docs/zz-job", "job"));
+    run_result r = run_program(prog, {"in.zef"}, {.cwd = d.path, .as_nobody = k.as_nobody});
+    EXPECT_EQ(r.status, k.followed ? 0 : 4) << k.what;
+    EXPECT_EQ(r.err, k.followed ? "" : "docs/zz-job: Link owned by another user\n") << k.what;
+    EXPECT_EQ(file_exists(d / "real/zz-job"), k.followed) << k.what;
+    EXPECT_TRUE(temp_files(d / "real").empty()) << k.what;
+  }
+}
+
 } // namespace
