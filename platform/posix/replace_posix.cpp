@@ -17,6 +17,10 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#endif
 
 #include "backend.h"
 #include "temp_name.h"
@@ -249,15 +253,29 @@ void close_target_dir() {
   checked_fd = -1;
 }
 
+// True when the process may act on files it does not own as if it did
+// (CAP_FOWNER on Linux, which root may lack and another user may hold;
+// elsewhere an effective user ID of 0).
+bool may_override_owner() {
+#ifdef __linux__
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (syscall(SYS_capget, &header, data) != 0) return geteuid() == 0;
+  return data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER);
+#else
+  return geteuid() == 0;
+#endif
+}
+
 // In a sticky directory only the owner of a file or of the directory (or a
-// process with the privilege to override that, taken here as an effective
-// user ID of 0) may rename over the file: known now, before anything is
-// written, rather than at the rename after the whole section.
+// process with the privilege to override that) may rename over the file:
+// known now, before anything is written, rather than at the rename after
+// the whole section.
 bool sticky_forbids(const struct stat& file) {
   struct stat dir;
   if (fstat(dir_fd, &dir) != 0 || !(dir.st_mode & S_ISVTX)) return false;
   uid_t me = geteuid();
-  return me != 0 && file.st_uid != me && dir.st_uid != me;
+  return file.st_uid != me && dir.st_uid != me && !may_override_owner();
 }
 
 // Opens the file that check_file_at_name found as st, for reading its access

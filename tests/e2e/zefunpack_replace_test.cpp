@@ -325,24 +325,36 @@ TEST(ZefunpackReplace, LongNames) {
   }
 }
 
-// In a sticky directory only the owner of the file or of the directory may
-// replace the file: anyone else is refused before the section is read, so
-// the run ends with its input still open and nothing written.
+// In a sticky directory only the owner of the file or of the directory, or
+// a process that holds the privilege to act as any owner (CAP_FOWNER, which
+// root may lack), may replace the file: anyone else is refused before the
+// section is read, so the run ends with its input still open and nothing
+// written.
 TEST(ZefunpackReplace, StickyDirectoryAsUnprivilegedUser) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give the files to another user";
   if (std::string why = why_not_as_nobody(prog); !why.empty()) GTEST_SKIP() << why;
   const passwd* nobody = getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
   uid_t them = nobody->pw_uid;
+  const std::string as_them = std::to_string(them), their_group = std::to_string(nobody->pw_gid);
+  // Run through setpriv: nobody holding CAP_FOWNER; root without it.
+  const std::vector<std::string> nobody_fowner = {"--reuid=" + as_them, "--regid=" + their_group,
+                                                  "--clear-groups", "--inh-caps=+fowner",
+                                                  "--ambient-caps=+fowner"};
+  const std::vector<std::string> root_no_fowner = {"--bounding-set=-fowner", "--inh-caps=-fowner"};
   struct {
     const char* what;
     uid_t file_owner, dir_owner;
+    std::vector<std::string> setpriv; // empty: run as nobody
     int status;
     std::string err, after;
   } cases[] = {
-      {"another user's file", 0, 0, 4, "t/f.bin: Operation not permitted\n", "old"},
-      {"own file", them, 0, 0, "", "new"},
-      {"own directory", 0, them, 0, "", "new"},
+      {"another user's file", 0, 0, {}, 4, "t/f.bin: Operation not permitted\n", "old"},
+      {"own file", them, 0, {}, 0, "", "new"},
+      {"own directory", 0, them, {}, 0, "", "new"},
+      {"another user's file, with CAP_FOWNER", 0, 0, nobody_fowner, 0, "", "new"},
+      {"another user's file, root without CAP_FOWNER", them, them, root_no_fowner, 4,
+       "t/f.bin: Operation not permitted\n", "old"},
   };
   for (auto& k : cases) {
     temp_dir d;
@@ -354,7 +366,10 @@ TEST(ZefunpackReplace, StickyDirectoryAsUnprivilegedUser) {
     chmod((d / "t/f.bin").c_str(), 0666);
     ASSERT_EQ(chown((d / "t/f.bin").c_str(), k.file_owner, 0), 0);
     section_parts s = split_section(reference_section("t/f.bin", "new"));
-    fed_program dec = start_fed(prog, {}, {.cwd = d.path, .as_nobody = true});
+    std::vector<std::string> args = k.setpriv;
+    args.push_back(prog);
+    fed_program dec = k.setpriv.empty() ? start_fed(prog, {}, {.cwd = d.path, .as_nobody = true})
+                                        : start_fed("/usr/bin/setpriv", args, {.cwd = d.path});
     feed(dec, s.head);
     // A refusal comes before the data is read: the run ends with its input
     // still open.
