@@ -9,8 +9,12 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <poll.h>
+#include <pty.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -289,6 +293,86 @@ TEST_F(WineReplace, RunningProgramIsNotReplaced) {
     EXPECT_EQ(r.err, header + ": Name of the running program\r\n") << header;
     EXPECT_TRUE(read_file(d / "zefunpack.exe") == own) << header;
   }
+}
+
+// A program under wine on a terminal of its own, as a person types at a
+// console: its output so far, and its exit status once it has ended.
+struct console_run {
+  pid_t pid = -1;
+  int terminal = -1;
+  std::string seen;
+  bool hung_up = false;
+};
+
+// Reads what the program shows until it holds text (true), or until the
+// program has ended and the terminal hung up, or 30 seconds have passed
+// (false; c->hung_up says which).
+bool wait_to_see(console_run* c, const std::string& text) {
+  for (int k = 0; k < 300 && c->seen.find(text) == std::string::npos; ++k) {
+    pollfd p{c->terminal, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(c->terminal, buf, sizeof buf);
+    if (n <= 0) {
+      c->hung_up = true;
+      return false;
+    }
+    c->seen.append(buf, size_t(n));
+  }
+  return c->seen.find(text) != std::string::npos;
+}
+
+// True once wine's console has taken the terminal (it reads keys one at a
+// time): typed text then reaches the program as typed. Waits up to 30 s.
+bool console_ready(const console_run& c) {
+  for (int k = 0; k < 3000; ++k, usleep(10000)) {
+    termios t{};
+    if (tcgetattr(c.terminal, &t) == 0 && !(t.c_lflag & ICANON)) return true;
+  }
+  return false;
+}
+
+// A section typed at a console, its header name in UTF-8, makes the file of
+// that very name: the console's input is read as the characters typed, not
+// as bytes of its code page.
+TEST_F(WineReplace, SectionTypedAtAConsole) {
+  temp_dir d;
+  std::vector<std::string> command = wine_command("zefunpack", {});
+  console_run c;
+  c.pid = forkpty(&c.terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(c.pid, 0);
+  if (c.pid == 0) {
+    if (chdir(d.path.c_str()) != 0) _exit(127);
+    std::vector<char*> argv{const_cast<char*>("/usr/bin/env")};
+    for (std::string& a : command)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv("/usr/bin/env", argv.data());
+    _exit(127);
+  }
+  ASSERT_TRUE(console_ready(c));
+  // Each line is typed once the one before is shown back.
+  for (std::string line : {"begin 644 Gr\xc3\xbc\xc3\x9f"
+                           "e.txt",
+                           "#86)C", "`", "end"}) {
+    std::string typed = line + "\r";
+    ASSERT_EQ(write(c.terminal, typed.data(), typed.size()), ssize_t(typed.size()));
+    EXPECT_TRUE(wait_to_see(&c, line)) << line;
+  }
+  ASSERT_EQ(write(c.terminal, "\x1a\r", 2), 2); // Ctrl-Z then Enter ends the input
+  // The terminal hangs up when the program has ended; it shows nothing more.
+  EXPECT_FALSE(wait_to_see(&c, "\x04"));
+  if (!c.hung_up) {
+    ADD_FAILURE() << "the program did not end: " << c.seen;
+    kill(c.pid, SIGKILL);
+  }
+  int status = -1;
+  waitpid(c.pid, &status, 0);
+  close(c.terminal);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(snapshot(d.path), (std::map<std::string, std::string>{{"Gr\xc3\xbc\xc3\x9f"
+                                                                   "e.txt",
+                                                                   "abc"}}));
 }
 
 } // namespace
