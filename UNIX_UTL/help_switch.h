@@ -6,6 +6,11 @@ inline bool is_help_switch(const char* a) {
          __builtin_strcmp(a, "--help") == 0;
 }
 
+// The one of them that, where the programs take options, lists them too.
+inline bool is_long_help(const char* a) {
+  return __builtin_strcmp(a, "--help") == 0;
+}
+
 inline bool is_version_switch(const char* a) {
   return __builtin_strcmp(a, "--version") == 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "codec_runs.h"
+#include "exit_status.h"
 #include "memory_files.h"
 #include "section_model.h"
 #include "stream.h"
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p, size_t n) {
     memfs::set_file("out.bin", old_out);
     memfs::fail_at("sec.zef", offset, EIO);
     stream* in = open_read("sec.zef", stream_raw);
-    check(unpack_input(in), "read error taken for a write error");
+    check(unpack_input(in) == status_ok, "read error taken for a write error");
     check(read_error(in) == EIO, "decoding: read error lost");
     close_stream(in);
     // The error is the caller's to report; claims about the section's
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p, size_t n) {
     memfs::set_file("out.bin", old_out);
     memfs::fail_at("out.bin", offset, ENOSPC);
     stream* in = open_read("sec.zef", stream_raw);
-    check(!unpack_input(in), "full disk while decoding taken for success");
+    check(unpack_input(in) == status_output_error, "full disk while decoding taken for success");
     close_stream(in);
     check(memfs::open_handles() == 0, "decoder left a file open");
     check(memfs::std_data(2) == "out.bin: No space left on device\n", "decoding: wrong message");

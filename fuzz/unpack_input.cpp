@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "exit_status.h"
 #include "memory_files.h"
 #include "section_model.h"
 #include "stream.h"
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p, size_t n) {
 
   stream* in = open_read("in", stream_raw);
   check(in != nullptr, "open_read failed");
-  bool made = unpack_input(in);
+  bool made = unpack_input(in) == status_ok;
   check(close_stream(in) == 0, "error on reading");
   check(memfs::open_handles() == 0, "the decoded file left open");
 

@@ -32,6 +32,9 @@
 //                              sys_program_id, and its sys_create_beside
 //                              asks run_file_refusal, its sys_replace
 //                              notes what it made
+//   bool command_line_options  zefunpack takes its long options: the backend
+//                              builds platform/output_place.cpp and defines
+//                              the calls under "Where files are made" below
 // A backend whose programs behave as the POSIX ones takes all but
 // stream_buffer_size from posix_habits.h.
 #include "platform_config.h"
@@ -99,6 +102,21 @@ int sys_close(int handle);
 // Reads or writes up to n bytes; *done gets the count (0 on reading = end).
 int sys_read(int handle, void* dst, size_t n, size_t* done);
 int sys_write(int handle, const void* src, size_t n, size_t* done);
+
+// --- Where files are made (backends with command_line_options only).
+// sys_set_output_dir opens the directory at path once and holds it: from
+// then on every path given to sys_create_beside, sys_check_beside and
+// sys_same_file is taken beneath that directory, as it was beneath the
+// current one, wherever the directory is moved or renamed meanwhile. 0 or
+// the system's error code (a file at path: its code for "not a directory").
+int sys_set_output_dir(const char* path);
+// From now on sys_create_beside refuses with refuse_exists whatever is at
+// its path, and sys_replace never puts its file over one that appeared
+// there meanwhile (refuse_exists again).
+void sys_keep_existing_files();
+// What sys_create_beside would return for path, with nothing created: 0 or
+// its refusal.
+int sys_check_beside(const char* path);
 
 // --- The rest of the process.
 // The system's text for an error code, without a line end.

@@ -34,6 +34,10 @@ constexpr int refuse_foreign_link = -14; // "Link owned by another user"
 // The text of a refusal above (a negative code), for reports: the
 // library's text for a name refused by its spelling.
 const char* refusal_text(int code);
+// A name from the data leads to the file being read.
+constexpr int refuse_same_file = -15; // "input and output are the same file"
+// Existing files are kept (sys_keep_existing_files): something is at the name.
+constexpr int refuse_exists = -7; // "File exists"
 
 // A name refused by its spelling, for a reason of the library's name check
 // (zef_check_name): report_error writes the library's text for the reason.

@@ -32,7 +32,11 @@ const char* refusal_text(int code) {
     if (const char* text = zef_name_reason(refuse_name - code)) return text;
   if constexpr (keeps_run_files)
     if (const char* text = identity_text(code)) return text;
+  // Only the programs that take options keep existing files.
+  if (command_line_options && code == refuse_exists) return "File exists";
   switch (code) {
+  case refuse_same_file:
+    return "input and output are the same file";
   case refuse_not_regular:
     return "Not a regular file";
   case refuse_messages_file:

@@ -223,7 +223,10 @@ char* write_room(stream* s, size_t min, size_t* room) {
 }
 
 void report_error(const char* path, int err) {
-  stream* e = std_err();
+  put_error(std_err(), path, err);
+}
+
+void put_error(stream* e, const char* path, int err) {
   put_name(e, path);
   put_str(e, ": ");
   put_str(e, err < 0 ? refusal_text(err) : sys_error_text(err));

@@ -83,6 +83,8 @@ constexpr size_t write_room_max = stream_buffer_size;
 // "path: text for err" and a line end on standard error: the system's text,
 // or for a refusal code (error_codes.h) its own text.
 void report_error(const char* path, int err);
+// The same line on s.
+void put_error(stream* s, const char* path, int err);
 
 // Writes a name as data, as the system spells the file it names, with "?"
 // for every character that could drive the terminal that shows the message:

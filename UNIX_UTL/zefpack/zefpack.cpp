@@ -3,6 +3,9 @@
 //   zefpack remotefile                   standard input to standard output
 //   zefpack infile remotefile zefdoc     infile to zefdoc
 //
+// Where the platform takes options, "-" as infile is standard input and as
+// zefdoc standard output, and a first argument "--" ends the options
+// (--help, --version); remotefile is always a name, whatever it looks like.
 // The header line carries remotefile, the name the receiving side creates.
 #include <cstddef>
 
@@ -72,6 +75,21 @@ void put_header(stream* out, const char* name) {
   write_commit(out, zef_encode_header(name, header_mode, dst, room));
 }
 
+// What --help adds to the help text.
+void put_option_help(stream* s) {
+  put_str(s, "\n\"-\" as infile is standard input, as zefdoc standard output; a first\n"
+             "argument \"--\" ends the options (--help, --version), so that a remotefile\n"
+             "may begin with \"-\".\n"
+             "Exit status: 0 done; 1 the input cannot be opened or read; 2 wrong\n"
+             "arguments or a remotefile that is refused; 4 the output cannot be made or\n"
+             "written.\n");
+}
+
+// "-" names a standard stream where the platform takes options.
+bool is_dash(const char* a) {
+  return command_line_options && a[0] == '-' && a[1] == '\0';
+}
+
 void say(const char* a, const char* b) {
   stream* e = std_err();
   put_name(e, a);
@@ -99,15 +117,23 @@ void refuse_remote_name(const char* name) {
 
 int main(int argc, char** argv) {
   const char* prog = argv[0] ? argv[0] : "zefpack";
+  // "--" ends the options: the arguments after it are data.
+  bool options_ended = command_line_options && argc > 1 && __builtin_strcmp(argv[1], "--") == 0;
+  if (options_ended) {
+    --argc;
+    ++argv;
+  }
   if (argc != 2 && argc != 4) {
     put_usage(std_err(), prog);
     exit_program(status_usage);
   }
-  if (is_help_switch(argv[1])) {
-    put_help(std_out(stream_console), prog);
+  if (!options_ended && is_help_switch(argv[1])) {
+    stream* out = std_out(stream_console);
+    put_help(out, prog);
+    if (command_line_options && is_long_help(argv[1])) put_option_help(out);
     exit_checking_stdout(status_ok);
   }
-  if (is_version_switch(argv[1])) {
+  if (!options_ended && is_version_switch(argv[1])) {
     put_str(std_out(stream_console), "zefpack " ZEF_VERSION "\n");
     exit_checking_stdout(status_ok);
   }
@@ -115,17 +141,31 @@ int main(int argc, char** argv) {
   stream *in, *out;
   const char *in_name = "stdin", *out_name = "stdout", *name = argv[argc == 4 ? 2 : 1];
   refuse_remote_name(name);
-  if (argc == 4) {
+  bool from_stdin = argc == 2 || is_dash(argv[1]);
+  bool to_stdout = argc == 2 || is_dash(argv[3]);
+  if (from_stdin) {
+    in = std_in(stream_raw);
+  } else {
     in_name = argv[1];
-    out_name = argv[3];
     in = open_read(in_name, stream_raw);
     if (!in) {
       report_error(in_name, last_error());
       exit_program(status_input_error);
     }
+  }
+  if (to_stdout) {
+    out = std_out(stream_raw);
+    // Appending the section to the file being read would feed it back
+    // into the input without end.
+    if (same_regular_file(in, out)) {
+      report_error(out_name, refuse_same_file);
+      exit_program(status_output_error);
+    }
+  } else {
+    out_name = argv[3];
     // Creating the output would truncate the input before it is read.
     if (same_file(in, out_name)) {
-      say(out_name, ": input and output are the same file\n");
+      report_error(out_name, refuse_same_file);
       close_stream(in);
       exit_program(status_output_error);
     }
@@ -135,21 +175,12 @@ int main(int argc, char** argv) {
       close_stream(in);
       exit_program(status_output_error);
     }
-  } else {
-    in = std_in(stream_raw);
-    out = std_out(stream_raw);
-    // Appending the section to the file being read would feed it back
-    // into the input without end.
-    if (same_regular_file(in, out)) {
-      say(out_name, ": input and output are the same file\n");
-      exit_program(status_output_error);
-    }
-    // A person who typed the name of a file alone would otherwise wait in
-    // silence for input they did not mean to give.
-    if (is_terminal(in)) {
-      say("Reading standard input; end it with ", end_of_input_keys);
-      put_str(std_err(), "\n");
-    }
+  }
+  // A person who typed the name of a file alone would otherwise wait in
+  // silence for input they did not mean to give.
+  if (from_stdin && is_terminal(in)) {
+    say("Reading standard input; end it with ", end_of_input_keys);
+    put_str(std_err(), "\n");
   }
   // Once the output has failed, reading on would only waste time.
   exit_on_write_error(out, out_name, status_output_error);

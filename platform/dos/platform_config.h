@@ -27,3 +27,5 @@ constexpr char end_of_input_keys[] = "Ctrl-Z then Enter";
 // The run's own files are not kept (run_files.h): the program's own file is
 // refused by its name and bytes (replace_dos.cpp).
 constexpr bool keeps_run_files = false;
+// The programs keep the command line they always had, and their size.
+constexpr bool command_line_options = false;

@@ -10,3 +10,5 @@
 constexpr size_t stream_buffer_size = 256;
 // No run of its own: the fuzz targets decode sections one at a time.
 constexpr bool keeps_run_files = false;
+// The fuzz targets run the programs' work without their command line.
+constexpr bool command_line_options = false;

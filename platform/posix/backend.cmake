@@ -4,8 +4,10 @@ set(zef_backend_sources
   platform/posix/sys_posix.cpp
   platform/posix/replace_posix.cpp
   platform/posix/list_posix.cpp
+  platform/posix/output_dir_posix.cpp
   platform/find.cpp
   platform/run_files.cpp
+  platform/output_place.cpp
   platform/name_list.cpp)
 set(zef_backend_hosted ON)
 # 64-bit file sizes and offsets also on 32-bit processors, where files past

@@ -10,3 +10,5 @@
 constexpr size_t stream_buffer_size = size_t{1} << 17;
 // The run's own files are known by device and inode (run_files.h).
 constexpr bool keeps_run_files = true;
+// zefunpack takes the long options (--list, --stdout, --directory, ...).
+constexpr bool command_line_options = true;

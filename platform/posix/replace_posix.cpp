@@ -23,6 +23,7 @@
 #endif
 
 #include "backend.h"
+#include "output_dir.h"
 #include "temp_name.h"
 
 namespace {
@@ -209,8 +210,9 @@ int follow_link(int* fd, const char* name, const char* rest) {
 }
 
 // Opens the directory of target once, one component at a time from the
-// current directory (the header name was checked not to climb out), and
-// points last_name at the last component. A link among the directories is
+// directory the files are made in (the current one unless --directory; the
+// header name was checked not to climb out), and points last_name at the
+// last component. A link among the directories is
 // followed only when it is the user's own or root's: "<name>: Link owned by
 // another user" otherwise. Everything after works relative to that handle,
 // wherever the directory is moved meanwhile.
@@ -219,7 +221,7 @@ int open_target_dir() {
   last_name = target + dir_len;
   __builtin_memcpy(walk, target, dir_len);
   walk[dir_len] = '\0';
-  int fd = open(".", dir_flags);
+  int fd = openat(output_dir_fd, ".", dir_flags);
   if (fd < 0) return errno;
   int links = 0;
   for (char* p = walk; *p;) {
@@ -311,6 +313,7 @@ int check_file_at_name() {
     is_new = true;
     return 0;
   }
+  if (keep_existing) return refuse_exists;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return refuse_not_regular;
   if (int refusal = run_file_refusal(file_id{st.st_dev, st.st_ino})) return refusal;
@@ -405,15 +408,44 @@ void copy_attributes(int to) {
   if (!had_list) (void)fremovexattr(to, access_list);
 }
 
+// Holds the directory of path and checks what is at the name.
+int open_and_check(const char* path) {
+  if (!copy_into(target, path, path_max)) return ENAMETOOLONG;
+  int err = open_target_dir();
+  if (!err) err = check_file_at_name();
+  return err;
+}
+
+// Puts the temporary file at the name: over the file there, or, where
+// existing files are kept, only while nothing is there (a file that
+// appeared since the check stays).
+int rename_temp() {
+  if (!keep_existing) return renameat(dir_fd, temp, dir_fd, last_name) == 0 ? 0 : errno;
+#ifdef RENAME_NOREPLACE
+  if (renameat2(dir_fd, temp, dir_fd, last_name, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno == EEXIST ? refuse_exists : errno;
+#endif
+  // A second name for the file, made only where none is, then the
+  // temporary one removed.
+  if (linkat(dir_fd, temp, dir_fd, last_name, 0) != 0)
+    return errno == EEXIST ? refuse_exists : errno;
+  unlinkat(dir_fd, temp, 0);
+  return 0;
+}
+
 } // namespace
 
 int sys_create_beside(const char* path, int* handle) {
   prepare_once();
-  if (!copy_into(target, path, path_max)) return ENAMETOOLONG;
-  int err = open_target_dir();
-  if (!err) err = check_file_at_name();
+  int err = open_and_check(path);
   if (!err) err = create_temp(handle);
   if (err) close_target_dir();
+  return err;
+}
+
+int sys_check_beside(const char* path) {
+  int err = open_and_check(path);
+  close_target_dir();
   return err;
 }
 
@@ -441,11 +473,9 @@ int sys_replace(int handle) {
       // Another program's file is at the temporary name: it is left alone.
       err = refuse_temp_replaced;
       temp_exists = 0;
-    } else if (renameat(dir_fd, temp, dir_fd, last_name) == 0) {
+    } else if (!(err = rename_temp())) {
       temp_exists = 0;
       note_run_made(file_id{temp_dev, temp_ino});
-    } else {
-      err = errno;
     }
     release_signals(&held);
   }

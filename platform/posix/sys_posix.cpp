@@ -9,6 +9,7 @@
 
 #include "backend.h"
 #include "exit_status.h"
+#include "output_dir.h"
 #include "zef.h"
 
 // Files past 2 GiB on 32-bit processors too (backend.cmake asks for 64-bit
@@ -125,9 +126,11 @@ const char* sys_shown_name(const char* name, char*, size_t) {
   return name;
 }
 
+// path is a name from the data, taken where the files are made.
 bool sys_same_file(int handle, const char* path) {
   struct stat a, b;
-  if (fstat(handle, &a) != 0 || !S_ISREG(a.st_mode) || stat(path, &b) != 0) return false;
+  if (fstat(handle, &a) != 0 || !S_ISREG(a.st_mode) || fstatat(output_dir_fd, path, &b, 0) != 0)
+    return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 

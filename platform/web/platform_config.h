@@ -13,3 +13,5 @@
 constexpr size_t stream_buffer_size = size_t{1} << 20;
 // Files chosen and downloads: no file of the run's own is ever replaced.
 constexpr bool keeps_run_files = false;
+// The page and the module choose what the options choose themselves.
+constexpr bool command_line_options = false;

@@ -10,7 +10,9 @@ set(zef_backend_sources
   platform/windows/list_windows.cpp
   platform/find.cpp
   platform/run_files.cpp
+  platform/output_place.cpp
   platform/windows/wide_path.cpp
+  platform/windows/output_dir_windows.cpp
   platform/windows/start_windows.cpp
   platform/windows/mem.cpp
   platform/c_strings.cpp

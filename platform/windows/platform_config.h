@@ -26,3 +26,5 @@ constexpr char end_of_input_keys[] = "Ctrl-Z then Enter";
 // The run's own files are known by volume serial number and file index
 // (run_files.h).
 constexpr bool keeps_run_files = true;
+// zefunpack takes the long options (--list, --stdout, --directory, ...).
+constexpr bool command_line_options = true;

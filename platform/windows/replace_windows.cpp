@@ -10,6 +10,7 @@
 // program put at that name is never put in place.
 #include "backend.h"
 #include "handles.h"
+#include "output_dir.h"
 #include "temp_name.h"
 #include "wide_path.h"
 
@@ -37,9 +38,12 @@ constexpr DWORD kept_attributes =
 // none.
 int check_target(DWORD* attributes) {
   constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  *attributes = 0;
+  // Anything there, a link or a directory too, is kept.
+  if (keep_existing && GetFileAttributesW(target_w) != INVALID_FILE_ATTRIBUTES)
+    return refuse_exists;
   HANDLE h = CreateFileW(target_w, GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  *attributes = 0;
   if (h == INVALID_HANDLE_VALUE) {
     DWORD err = GetLastError();
     if (err == ERROR_FILE_NOT_FOUND) return 0;
@@ -75,7 +79,7 @@ int name_temp(const char* path) {
         ((unsigned long long)GetCurrentProcessId() << 32 ^ (unsigned long long)now.QuadPart) | 1;
   }
   if (!temp_path_beside(path, temp, sizeof temp, &state)) return ERROR_FILENAME_EXCED_RANGE;
-  return to_wide_path(temp, temp_w);
+  return to_wide_output_path(temp, temp_w);
 }
 
 // Whether the system deletes the file open as h when its last handle
@@ -135,7 +139,7 @@ int name_the_target() {
   for (; *rest; ++rest)
     out[at++] = *rest;
   out[at] = L'\0';
-  rename_to.info.ReplaceIfExists = TRUE;
+  rename_to.info.ReplaceIfExists = !keep_existing;
   rename_to.info.RootDirectory = nullptr;
   rename_to.info.FileNameLength = DWORD(at * sizeof(wchar_t));
   return 0;
@@ -156,6 +160,8 @@ int rename_into_place(HANDLE h) {
     if (SetFileInformationByHandle(h, FileRenameInfo, &rename_to, size)) return 0;
     DWORD err = GetLastError();
     mark_for_deletion(h, true);
+    // A file appeared at the name while existing files are kept.
+    if (keep_existing && err == ERROR_ALREADY_EXISTS) return refuse_exists;
     if (tries == 20 || (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION))
       return int(err);
     Sleep(50);
@@ -173,13 +179,23 @@ int put_in_place(HANDLE h) {
   return rename_into_place(h);
 }
 
+// The name as a wide path in target_w, and the checks of what is at it.
+int check_path(const char* path, DWORD* attributes) {
+  if (int err = to_wide_output_path(path, target_w)) return err;
+  if (names_another_file(path, target_w)) return refuse_alias;
+  return check_target(attributes);
+}
+
 } // namespace
 
+int sys_check_beside(const char* path) {
+  DWORD attributes;
+  return check_path(path, &attributes);
+}
+
 int sys_create_beside(const char* path, int* handle) {
-  if (int err = to_wide_path(path, target_w)) return err;
-  if (names_another_file(path, target_w)) return refuse_alias;
   DWORD old_attributes;
-  if (int err = check_target(&old_attributes)) return err;
+  if (int err = check_path(path, &old_attributes)) return err;
   final_attributes = old_attributes ? (old_attributes & kept_attributes) | FILE_ATTRIBUTE_ARCHIVE
                                     : FILE_ATTRIBUTE_ARCHIVE;
   for (int tries = 0; tries < 100; ++tries) {

@@ -2,6 +2,7 @@
 // to a console as UTF-16, everything else as bytes.
 #include "backend.h"
 #include "handles.h"
+#include "output_dir.h"
 #include "wide_path.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -245,7 +246,8 @@ bool sys_same_file(int handle, const char* path) {
   if (GetFileType(h0) != FILE_TYPE_DISK || !GetFileInformationByHandle(h0, &a) ||
       (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return false;
-  if (to_wide_path(path, path_w)) return false;
+  // path is a name from the data, taken where the files are made.
+  if (to_wide_output_path(path, path_w)) return false;
   // Access 0 with every sharing flag opens even a file that another
   // handle holds exclusively.
   HANDLE h = CreateFileW(path_w, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -66,6 +66,20 @@ int to_wide_path(const char* path, wchar_t* out) {
   return to_long_form(out);
 }
 
+int to_wide_path_beneath(const wchar_t* dir, size_t dir_len, const char* path, wchar_t* out) {
+  static wchar_t name[wide_path_max];
+  int n = 0;
+  if (int err = to_wide_name(path, name, &n)) return err;
+  if (dir_len + 1 + size_t(n) >= wide_path_max) return ERROR_FILENAME_EXCED_RANGE;
+  for (size_t k = 0; k < dir_len; ++k)
+    out[k] = dir[k];
+  out[dir_len] = L'\\';
+  for (int k = 0; k <= n; ++k)
+    out[dir_len + 1 + size_t(k)] = name[k];
+  if (dir_len + 1 + size_t(n) < plain_path_max) return 0;
+  return to_long_form(out);
+}
+
 bool to_utf8(const wchar_t* text, int len, char* out, size_t cap) {
   if (len == 0) {
     if (cap == 0) return false;

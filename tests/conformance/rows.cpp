@@ -25,6 +25,33 @@ const std::string unpack_help = "Program performs zefunpack on files.\n"
                                 "When activated without arguments uses standart input\n"
                                 "Wild card are SUPPORTED\n";
 
+// What --help adds where the programs take options.
+const std::string pack_long_help =
+    "\n\"-\" as infile is standard input, as zefdoc standard output; a first\n"
+    "argument \"--\" ends the options (--help, --version), so that a remotefile\n"
+    "may begin with \"-\".\n"
+    "Exit status: 0 done; 1 the input cannot be opened or read; 2 wrong\n"
+    "arguments or a remotefile that is refused; 4 the output cannot be made or\n"
+    "written.\n";
+const std::string unpack_long_help =
+    "\nOptions, before the file names (\"-\" is standard input, \"--\" ends them):\n"
+    "  --list             say what each section would make, and make nothing:\n"
+    "                     mode, size in bytes, complete / short / no end /\n"
+    "                     refused and why, and the name\n"
+    "  --stdout           decoded bytes to standard output (not a terminal),\n"
+    "                     every message to standard error; no file is made\n"
+    "  --directory=DIR    make the files beneath DIR instead of the current\n"
+    "                     directory\n"
+    "  --no-clobber       keep a file that exists at a section's name\n"
+    "  --all              every section of each input, not only the first\n"
+    "  --strict           an input without a section, or a section cut short or\n"
+    "                     without its end line, makes the status 3\n"
+    "  --help             this text\n"
+    "  --version          the version\n"
+    "Exit status: 0 done; 1 an input cannot be opened or read (the run stops);\n"
+    "2 wrong options; 3 incomplete (--strict); 4 a file not made or not written\n"
+    "whole. Where several apply, the highest.\n";
+
 std::string working(const std::string& path) {
   return "Working with " + path + "\n";
 }
@@ -139,7 +166,13 @@ std::vector<row> encoder_rows(const target_facts& t) {
        reference_section("t", mixed)},
       // Help and version as the only argument; help also with more.
       {"p_help", "zefpack", {"/?"}, {}, "", 0, pack_help},
-      {"p_helpl", "zefpack", {"--help"}, {}, "", 0, pack_help},
+      {"p_helpl",
+       "zefpack",
+       {"--help"},
+       {},
+       "",
+       0,
+       pack_help + (t.name == "dos" ? "" : pack_long_help)},
       {"p_help3", "zefpack", {"-h", "in.bin", "out.txt"}, {{"in.bin", "abc"}}, "", 0, pack_help},
       {"p_ver", "zefpack", {"--version"}, {}, "", 0, "zefpack 1.0.0\n"},
       // Switches in another case are names, and so is a switch in the place
@@ -685,7 +718,13 @@ std::vector<row> decoder_rows(const target_facts& t) {
       // Help and version only as the only argument, switches only in lower
       // case.
       {"u_help", "zefunpack", {"/?"}, {}, "", 0, unpack_help},
-      {"u_helpl", "zefunpack", {"--help"}, {}, "", 0, unpack_help},
+      {"u_helpl",
+       "zefunpack",
+       {"--help"},
+       {},
+       "",
+       0,
+       unpack_help + (t.name == "dos" ? "" : unpack_long_help)},
       {"u_ver", "zefunpack", {"--version"}, {}, "", 0, "zefunpack 1.0.0\n"},
       {"u_helpar",
        "zefunpack",
@@ -1144,8 +1183,136 @@ std::vector<row> dos_rows() {
 
 } // namespace
 
+// The long options of zefunpack and "-" for both programs, where the
+// programs take them (not DOS).
+std::vector<row> option_rows() {
+  std::string good = reference_section("a.txt", "abc");
+  std::string hostile = reference_section("../x", "x");
+  std::string cut = reference_section("c.bin", std::string(100, 'c'));
+  cut = cut.substr(0, cut.find("\r\n", cut.find("\r\n") + 2) + 2); // header, first line
+  std::string no_end = replace_all(reference_section("n.txt", "abc"), "end\r\n", "");
+  std::string mail = "From a\n" + reference_section("one.txt", "1") + "text\n" +
+                     reference_section("two.txt", "2") + hostile + reference_section("four", "4");
+  const std::string outside = "../x: Name leads outside the current directory\n";
+  const std::string try_help = "Try 'zefunpack --help' for more information.\n";
+  return {
+      {"o_list",
+       "zefunpack",
+       {"--list", "good.zef", "out.zef", "cut.zef", "noend.zef"},
+       {{"good.zef", good}, {"out.zef", hostile}, {"cut.zef", cut}, {"noend.zef", no_end}},
+       "",
+       4,
+       working("good.zef") + "755 3 complete a.txt\n" + working("out.zef") + "755 1 refused " +
+           outside + working("cut.zef") + "755 45 short c.bin\n" + working("noend.zef") +
+           "755 3 no end n.txt\n"},
+      {"o_stdout",
+       "zefunpack",
+       {"--stdout", "good.zef", "cut.zef"},
+       {{"good.zef", good}, {"cut.zef", cut}},
+       "",
+       0,
+       "abc" + std::string(45, 'c'),
+       working("good.zef") + working("cut.zef") + "Short file\nNo end line\n"},
+      {"o_dir",
+       "zefunpack",
+       {"--directory=sub", "good.zef", "out.zef"},
+       {{"good.zef", good}, {"out.zef", hostile}, {"sub/", ""}},
+       "",
+       4,
+       working("good.zef") + working("out.zef"),
+       outside,
+       {{"sub/a.txt", "abc"}}},
+      {"o_nodir",
+       "zefunpack",
+       {"--directory", "none", "good.zef"},
+       {{"good.zef", good}},
+       "",
+       2,
+       "",
+       "none: {E:not_found}\n"},
+      {"o_noclob",
+       "zefunpack",
+       {"--no-clobber", "good.zef", "noend.zef"},
+       {{"good.zef", good}, {"noend.zef", no_end}, {"a.txt", "old"}},
+       "",
+       4,
+       working("good.zef") + working("noend.zef"),
+       "a.txt: File exists\nNo end line\n",
+       {{"n.txt", "abc"}}},
+      {"o_all",
+       "zefunpack",
+       {"--all", "mail.box"},
+       {{"mail.box", mail}},
+       "",
+       4,
+       working("mail.box"),
+       outside,
+       {{"one.txt", "1"}, {"two.txt", "2"}, {"four", "4"}}},
+      {"o_strict",
+       "zefunpack",
+       {"--strict", "junk.zef", "noend.zef"},
+       {{"junk.zef", "text\n"}, {"noend.zef", no_end}},
+       "",
+       3,
+       working("junk.zef") + working("noend.zef"),
+       "No begin line\nNo end line\n",
+       {{"n.txt", "abc"}}},
+      {"o_dash",
+       "zefunpack",
+       {"--all", "good.zef", "-"},
+       {{"good.zef", good}, {"mail.box", mail}},
+       "mail.box",
+       4,
+       working("good.zef"),
+       outside,
+       {{"a.txt", "abc"}, {"one.txt", "1"}, {"two.txt", "2"}, {"four", "4"}}},
+      {"o_unkn",
+       "zefunpack",
+       {"--lsit", "good.zef"},
+       {{"good.zef", good}},
+       "",
+       2,
+       "",
+       "zefunpack: unknown option '--lsit'\n" + try_help},
+      {"o_late",
+       "zefunpack",
+       {"--", "--all"},
+       {{"--all", good}},
+       "",
+       0,
+       working("--all"),
+       "",
+       {{"a.txt", "abc"}}},
+      {"p_dash",
+       "zefpack",
+       {"-", "-", "-"},
+       {{"in.bin", "abc"}},
+       "in.bin",
+       0,
+       reference_section("-", "abc")},
+      {"p_dashf",
+       "zefpack",
+       {"in.bin", "--x", "-"},
+       {{"in.bin", "abc"}},
+       "",
+       0,
+       reference_section("--x", "abc")},
+      {"p_dashin",
+       "zefpack",
+       {"-", "x", "out.txt"},
+       {{"in.bin", "abc"}},
+       "in.bin",
+       0,
+       "",
+       "",
+       {{"out.txt", reference_section("x", "abc")}}},
+  };
+}
+
 std::vector<row> conformance_rows(const target_facts& t) {
   std::vector<row> rows = encoder_rows(t);
+  for (row& r : option_rows())
+    rows.push_back(r);
   for (row& r : decoder_rows(t))
     rows.push_back(r);
   for (row& r : name_rows(t))
@@ -1180,6 +1347,9 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
   const std::string page_download = "the page writes no file: what it makes is a download";
   const std::string page_no_wildcards = "the page has no wildcards: a user chooses the files";
   const std::string page_no_shell = "the page has no shell to append its output to a file";
+  const std::string dos_options =
+      "the DOS programs keep their command line and size: no options, \"-\" is a file name";
+  const std::string page_options = "the page has no command line: it chooses what options choose";
   const std::string page_no_folders =
       "the page makes no folders: a file is offered under its name whatever folders it names";
   const struct {
@@ -1232,6 +1402,32 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
       {"native qemu web", "d_rootsp", "a drive's root is DOS's and Windows' only"},
       {"native qemu web", "d_nodrv", "drive letters are DOS's and Windows' only"},
       {"windows", "d_nodrv", "wine maps drive letters of its own; DOS's text for a missing one"},
+      {"dos", "o_list", dos_options},
+      {"dos", "o_stdout", dos_options},
+      {"dos", "o_dir", dos_options},
+      {"dos", "o_nodir", dos_options},
+      {"dos", "o_noclob", dos_options},
+      {"dos", "o_all", dos_options},
+      {"dos", "o_strict", dos_options},
+      {"dos", "o_dash", dos_options},
+      {"dos", "o_unkn", dos_options},
+      {"dos", "o_late", dos_options},
+      {"dos", "p_dash", dos_options},
+      {"dos", "p_dashf", dos_options},
+      {"dos", "p_dashin", dos_options},
+      {"web", "o_list", page_options},
+      {"web", "o_stdout", page_options},
+      {"web", "o_dir", page_options},
+      {"web", "o_nodir", page_options},
+      {"web", "o_noclob", page_options},
+      {"web", "o_all", page_options},
+      {"web", "o_strict", page_options},
+      {"web", "o_dash", page_options},
+      {"web", "o_unkn", page_options},
+      {"web", "o_late", page_options},
+      {"web", "p_dash", page_options},
+      {"web", "p_dashf", page_options},
+      {"web", "p_dashin", page_options},
       {"web", "p_help", page_no_switches},
       {"web", "p_helpl", page_no_switches},
       {"web", "p_help3", page_no_switches},

@@ -111,7 +111,14 @@ TEST(Zefpack, CommandLineErrorsAndHelp) {
     run_result r = run_program(prog, k.args, {.cwd = d.path});
     std::string what = k.args.empty() ? "(none)" : k.args[0];
     EXPECT_EQ(r.status, k.status) << what;
-    EXPECT_EQ(r.out, k.out) << what;
+    // --help adds "-" and the exit statuses to the help text.
+    if (what == "--help" && k.status == 0) {
+      EXPECT_EQ(r.out.substr(0, help.size()), help);
+      EXPECT_NE(r.out.find("\"-\" as infile is standard input"), std::string::npos);
+      EXPECT_NE(r.out.find("Exit status: 0 "), std::string::npos);
+    } else {
+      EXPECT_EQ(r.out, k.out) << what;
+    }
     EXPECT_EQ(r.err, k.err) << what;
     EXPECT_FALSE(file_exists(d / "nonexistent-out"));
   }

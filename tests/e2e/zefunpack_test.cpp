@@ -349,8 +349,7 @@ TEST(Zefunpack, ArgumentsThatMatchNothingEndTheRun) {
       {{"nodir/*.zef"}, "", "nodir/*.zef: No such file or directory\n"},
       {{"-h", "a.zef"}, "", "-h: No such file or directory\n"},
       {{"-H"}, "", "-H: No such file or directory\n"},
-      {{"--help", "a.zef"}, "", "--help: No such file or directory\n"},
-      {{"--version", "a.zef"}, "", "--version: No such file or directory\n"},
+      {{"--", "--help", "a.zef"}, "", "--help: No such file or directory\n"},
   };
   for (auto& k : cases) {
     temp_dir d;
@@ -366,11 +365,23 @@ TEST(Zefunpack, ArgumentsThatMatchNothingEndTheRun) {
 }
 
 TEST(Zefunpack, HelpAndVersionSwitches) {
-  for (std::string sw : {"-?", "-h", "/?", "/h", "--help", "--version"}) {
+  for (std::string sw : {"-?", "-h", "/?", "/h", "--version"}) {
     run_result r = run_program(prog, {sw});
     EXPECT_EQ(r.status, 0) << sw;
     EXPECT_EQ(r.out, sw == "--version" ? "zefunpack " ZEF_VERSION "\n" : help) << sw;
     EXPECT_EQ(r.err, "") << sw;
+  }
+  // --help, also among other options and before file names, adds every
+  // option and the exit statuses.
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--help"}, {"--all", "--help", "x"}}) {
+    run_result r = run_program(prog, args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, help.size()), help);
+    for (const char* option : {"--list", "--stdout", "--directory=DIR", "--no-clobber", "--all",
+                               "--strict", "Exit status: 0 ", "3 incomplete"})
+      EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(r.err, "");
   }
 }
 
