@@ -7,8 +7,8 @@ namespace {
 
 // Only where the backend keeps the run's own files (run_files.h) and checks
 // the owners of links: the DOS programs, held to 12 KiB, carry no text they
-// never say.
-const char* identity_text(int code) {
+// never say (nor the web build, which keeps none).
+[[maybe_unused]] const char* identity_text(int code) {
   switch (code) {
   case refuse_running_program:
     return "Name of the running program";
