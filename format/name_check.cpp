@@ -26,7 +26,9 @@ struct rules {
                              // superscript 1, 2 or 3 are devices too
   bool wildcards_reserved;   // "*" and "?" can be in no file's name
   bool strips_dot_blank;     // a trailing dot or blank is dropped from a component
-  bool short_names;          // names are eight characters, a dot and three
+  bool short_names;          // names are eight characters, a dot and three, and DOS
+                             // takes a component with a second dot or one of
+                             // " + , ; = [ ] | < > for no name at all
   bool fold_case;            // names compare without regard to case
   bool utf8;                 // names are shown as UTF-8, whose C1 and bidirectional
                              // controls count as control characters
@@ -84,10 +86,10 @@ bool stripped(const char* component, size_t len) {
 
 // The system opens the last component as a device when its part before the
 // first "." is a device name: CON, con.txt and SUB\CON.H all reach the
-// console.
+// console, and so does CON: (a device's name may end in a colon).
 ALWAYS_INLINE bool names_a_device(const char* last, const rules& r) {
   size_t len = 0;
-  while (last[len] && last[len] != '.')
+  while (last[len] && last[len] != '.' && last[len] != ':')
     ++len;
   // "CON .log" is the console too: the system drops the blanks.
   while (r.device_blanks && len && last[len - 1] == ' ')
@@ -151,15 +153,22 @@ ALWAYS_INLINE int check(const char* name, const rules& r) {
   if (__builtin_strlen(name) > ZEF_NAME_MAX) return ZEF_NAME_LONG;
   // Absolute, on a drive, or climbing out through a component of dots.
   if (is_separator(name[0], r)) return ZEF_NAME_OUTSIDE;
-  bool control = false, blank = false, wildcards = false, other_name = false;
+  bool control = false, blank = false, wildcards = false, other_name = false, end_colon = false;
   const char* last = name;
+  unsigned dots = 0;
   for (const char* p = name;;) {
     if (*p && !is_separator(*p, r)) {
-      if (r.drive_colons && *p == ':') return ZEF_NAME_OUTSIDE;
+      // A colon names a drive, except one that ends a device's name (below).
+      if (r.drive_colons && *p == ':') {
+        if (p[1]) return ZEF_NAME_OUTSIDE;
+        end_colon = true;
+      }
       name_char c = read_name_char(p, r.utf8);
       control |= c.control;
       blank |= *p == ' ';
       wildcards |= *p == '*' || *p == '?';
+      dots += *p == '.';
+      other_name |= r.short_names && __builtin_memchr("\"+,;=[]|<>", *p, 10);
       p += c.len;
       continue;
     }
@@ -167,12 +176,16 @@ ALWAYS_INLINE int check(const char* name, const rules& r) {
     size_t len = size_t(p - last);
     if (climbs(last, len, r)) return ZEF_NAME_OUTSIDE;
     other_name |= r.strips_dot_blank && stripped(last, len);
+    other_name |= r.short_names && dots > 1;
+    dots = 0;
     if (!*p) break;
     last = ++p;
   }
+  bool device = r.device_names && names_a_device(last, r);
+  if (end_colon && !device) return ZEF_NAME_OUTSIDE;
   if (control) return ZEF_NAME_CONTROL;
   if (r.blanks_refused && blank) return ZEF_NAME_BLANK;
-  if (r.device_names && names_a_device(last, r)) return ZEF_NAME_DEVICE;
+  if (device) return ZEF_NAME_DEVICE;
   if (r.wildcards_reserved && wildcards) return ZEF_NAME_WILDCARDS;
   if (r.short_names ? short_temporary(last) : long_temporary(last, r)) return ZEF_NAME_TEMPORARY;
   // "." or "sub/" would be the directory itself.

@@ -176,7 +176,7 @@ model_result model_unpack(const std::string& input, const std::string& input_nam
     header h = scan(line, whole, in.had_lf, &name);
     if (h == header::ok) break;
     if (h == header::too_long) {
-      r.err = shown(name) + ": File name too long\n";
+      r.err = shown(name) + "...: File name too long\n"; // cut where reading stopped
       r.made = false;
       return r;
     }

@@ -333,10 +333,12 @@ int zef_decode_all(const void* in, size_t len, char* name, size_t name_size, voi
  * the bidirectional controls U+061C, U+200E, U+200F, U+202A-U+202E and
  * U+2066-U+2069; single bytes 0x80-0x9F are a code page's letters and
  * allowed. Device: on DOS and Windows also with blanks before the dot
- * ("nul .txt"). Temporary: the form of the decoder's own temporary files.
- * Another file: on DOS and Windows a component ending in a dot or blank,
- * which the system strips, and on Windows "." or a name ending in a
- * separator, which opens a directory. */
+ * ("nul .txt") or a colon after the name ("CON:"). Temporary: the form of
+ * the decoder's own temporary files. Another file: on DOS and Windows a
+ * component ending in a dot or blank, which the system strips, on Windows
+ * "." or a name ending in a separator, which opens a directory, and on DOS
+ * a component that DOS takes for no name (a second dot, or one of
+ * " + , ; = [ ] | < >). */
 #define ZEF_NAME_EMPTY 1      /* "Name is empty" (also a NULL name) */
 #define ZEF_NAME_OUTSIDE 2    /* "Name leads outside the current directory" */
 #define ZEF_NAME_CONTROL 3    /* "Name holds control characters" */

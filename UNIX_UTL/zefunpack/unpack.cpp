@@ -112,7 +112,10 @@ void list_section(const zef_decoder* d, const char* dest, int r, int err) {
   put_number(s, decoded, 10);
   if (err) {
     put_str(s, " refused ");
-    put_error(s, dest, err);
+    if (r == ZEF_NAME_TOO_LONG)
+      put_cut_name_error(s, dest);
+    else
+      put_error(s, dest, err);
     return;
   }
   put_str(s, r == ZEF_COMPLETE ? " complete " : r == ZEF_SHORT ? " short " : " no end ");

@@ -13,13 +13,20 @@ static void say_error(const char* text) {
   put_str(std_err(), text);
 }
 
+// The report on s of a header name too long for dest, which holds what the
+// decoder kept of it: "..." after it says that the name was cut.
+[[gnu::always_inline]] static inline void put_cut_name_error(stream* s, const char* dest) {
+  put_name(s, dest);
+  put_error(s, "...", error_name_too_long());
+}
+
 // The search for a header ended with r, and dest holds what the decoder
 // read of the name: says why no file is made when r is a final result of
 // the decoder, nothing for ZEF_HEADER or a caller's own code. True when
 // the input held no section.
 [[gnu::always_inline]] static inline bool say_no_header(int r, const char* dest) {
   if (r == ZEF_NO_BEGIN) say_error("No begin line\n");
-  if (r == ZEF_NAME_TOO_LONG) report_error(dest, error_name_too_long());
+  if (r == ZEF_NAME_TOO_LONG) put_cut_name_error(std_err(), dest);
   if (r == ZEF_NAME_WITH_ZERO) report_error(dest, refuse_control_chars);
   return r == ZEF_NO_BEGIN;
 }

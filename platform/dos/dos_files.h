@@ -24,25 +24,37 @@ constexpr int access_denied = 0x05;
 constexpr size_t dos_path_limit = 80;
 // Attributes (int 21h 4300h) that forbid writing at a name.
 constexpr uint32_t read_only_attribute = 0x01;
+constexpr uint32_t volume_label_attribute = 0x08;
 constexpr uint32_t directory_attribute = 0x10;
 // What a call returns when the critical error handler answered "fail".
 constexpr uint32_t fail_on_critical = 0x53;
 // Conditions that the programs find, never DOS: codes of the program's own,
-// above every DOS error code.
+// above every DOS error code and one byte each, as the table of texts
+// (error_text_dos.cpp) keeps them.
 // A name longer than DOS paths can be.
-constexpr int name_too_long = 0x100;
+constexpr int name_too_long = 0xF0;
 // Standard output turned out to be the file on standard input.
-constexpr int same_file_output = 0x101;
+constexpr int same_file_output = 0xF1;
 // A directory named where a file was asked for.
-constexpr int is_directory = 0x102;
+constexpr int is_directory = 0xF2;
 // Every temporary name ZEFUNPAC.$$0-$$9 beside a file to replace is taken.
-constexpr int temp_names_taken = 0x103;
+constexpr int temp_names_taken = 0xF3;
 // The directory has no free entry for a new file (a FAT root directory).
-constexpr int directory_full = 0x104;
+constexpr int directory_full = 0xF4;
+// The name is the disk's volume label (an entry of the root directory).
+constexpr int volume_label = 0xF5;
 
 // The attributes of what is at path (int 21h 4300h): true and the
 // attribute bits, or false and DOS's error code.
 bool attributes_of(const char* path, uint32_t* attributes);
+// Why nothing may be written at a name whose entry has these attributes: a
+// directory, the volume label, a read-only file; 0 when it may.
+int refusal_by_attributes(uint32_t attributes);
+// What a failed create of path reports, its directory part dir_len
+// characters: a directory that is there but takes no new entry (a full FAT
+// root directory) makes DOS's FAT driver say "file not found", as a
+// missing directory does.
+int create_error(int err, const char* path, size_t dir_len);
 // The failing call's error code (see sys_dos.cpp for the critical error).
 int error_code(const dos_regs& r);
 // Opens or creates path with int 21h function (AX) and remembers its

@@ -43,7 +43,8 @@ dos_find_record found;
 // there when DOS can give its full name (the drive exists). Any other
 // directory is asked for its attributes by its name without the separator:
 // DOS's search would match "DIR/*.*" in the current directory when DIR is
-// not there.
+// not there. A missing directory, or a file named as one, is a path not
+// found, as DOS says for a directory of a path.
 unsigned sys_path_kind(const char* path, bool* is_dir) {
   size_t len = __builtin_strlen(path);
   *is_dir = true;
@@ -54,8 +55,9 @@ unsigned sys_path_kind(const char* path, bool* is_dir) {
     __builtin_memcpy(name, path, len - 1);
     name[len - 1] = '\0';
     uint32_t attributes;
-    if (!attributes_of(name, &attributes)) return attributes;
-    return attributes & directory ? 0 : file_not_found;
+    if (!attributes_of(name, &attributes))
+      return attributes == file_not_found ? path_not_found : attributes;
+    return attributes & directory ? 0 : path_not_found;
   }
   unsigned err = search(0x4E00, path, find_plain_files | directory);
   *is_dir = (found.attrib & directory) != 0;

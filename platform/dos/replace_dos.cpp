@@ -11,14 +11,33 @@
 
 namespace {
 
-// True when canon, a fully qualified name, lies below the current
-// directory.
-bool below_current_dir(const char* canon) {
+// Where canon, a fully qualified name, lies below the current directory:
+// the rest of it past the current directory's own name; null when it lies
+// elsewhere.
+const char* below_current_dir(const char* canon) {
   char here[path_max];
-  if (!canonical_name(".", here)) return false;
+  if (!canonical_name(".", here)) return nullptr;
   size_t n = __builtin_strlen(here);
   if (n == 0 || here[n - 1] != '\\') here[n++] = '\\'; // "C:\" ends in one already
-  return __builtin_memcmp(canon, here, n) == 0 && canon[n] != '\0';
+  return __builtin_memcmp(canon, here, n) == 0 && canon[n] != '\0' ? canon + n : nullptr;
+}
+
+// The length path would have as DOS spells it in full, if DOS kept every
+// component as it is: the components but "." and empty ones, one separator
+// between each two. DOS cuts a longer name to eight characters and a longer
+// extension to three, and drops blanks at their ends; changing the case
+// keeps the length.
+size_t spelled_length(const char* path) {
+  size_t total = 0;
+  for (const char* p = path; *p;) {
+    const char* start = p;
+    while (*p && !is_dir_separator(*p))
+      ++p;
+    size_t len = size_t(p - start);
+    if (len > 1 || (len == 1 && *start != '.')) total += len + 1;
+    if (*p) ++p;
+  }
+  return total - (total != 0);
 }
 
 // DOS reports a path longer than it takes as "path not found", as for a
@@ -57,41 +76,36 @@ bool is_own_image(int handle) {
 // own reading of the path is asked again, so that a spelling the rules do
 // not know cannot reach beyond the current directory. The running program's
 // own file is not replaced either, found by its name or by its bytes: every
-// later run would execute what the data brought. A read-only file is refused
-// by its attribute, as some file systems (DOSBox's FAT images) would open
-// and delete it. What is there is then opened for writing and closed
-// unwritten: a device is refused, and a file DOS will not let us write, with
-// DOS's error.
+// later run would execute what the data brought. A name that DOS shortens
+// (LongFileName1.txt is LONGFILE.TXT) is made only where nothing is at the
+// shortened name: whatever is there, the user's own REPORT.HTM for
+// report.html or what an earlier section of this run made for another long
+// name, carries another name than the header's. (DOS runs one program at a
+// time: what this run made is there until it ends.) A directory, a volume
+// label or a read-only file is refused by its attributes, as some file
+// systems (DOSBox's FAT images) would open and delete a read-only file. What
+// is there is then opened for writing and closed unwritten: a device is
+// refused, and a file DOS will not let us write, with DOS's error.
 int check_target(const char* path) {
   char canon[path_max];
   dos_regs r{0x6000, 0, 0, 0, near_ptr(path), near_ptr(canon)};
   if (int21(r)) return path_error(error_code(r), path);
-  if (!below_current_dir(canon)) return refuse_outside_dir;
+  const char* below = below_current_dir(canon);
+  if (!below) return refuse_outside_dir;
   char self[path_max];
   if (*program_path() && canonical_name(program_path(), self) && __builtin_strcmp(canon, self) == 0)
     return access_denied;
   uint32_t attributes;
-  if (attributes_of(path, &attributes) &&
-      (attributes & (read_only_attribute | directory_attribute)))
-    return access_denied;
+  if (attributes_of(path, &attributes)) {
+    if (spelled_length(path) != __builtin_strlen(below)) return refuse_alias;
+    if (int refusal = refusal_by_attributes(attributes)) return refusal;
+  }
   int h;
   if (int err = open_with(0x3D02, path, &h))
     return err == file_not_found ? 0 : path_error(err, path);
   int refusal = is_device(h) ? refuse_device : is_own_image(h) ? access_denied : 0;
   sys_close(h);
   return refusal;
-}
-
-// True when the directory part of path, its first dir_len characters, names
-// a directory that is there (none: the current directory).
-bool directory_there(char* path, size_t dir_len) {
-  if (dir_len == 0) return true;
-  char kept = path[dir_len];
-  path[dir_len] = '\0';
-  bool is_dir;
-  bool there = sys_path_kind(path, &is_dir) == 0;
-  path[dir_len] = kept;
-  return there;
 }
 
 // Room for the directory part of a path and the temporary file's name.
@@ -116,27 +130,19 @@ int sys_create_beside(const char* path, int* handle) {
   size_t at = dir_part_len(path);
   __builtin_memcpy(temp_path, path, at);
   __builtin_memcpy(temp_path + at, "ZEFUNPAC.$$0", sizeof "ZEFUNPAC.$$0");
-  // Create new (int 21h 5Bh) fails where the name is taken, by a file a
-  // stopped run left or by a directory: the next digit is tried.
+  // A name that is taken, by a file a stopped run left or by a directory, is
+  // passed over for the next digit. It is asked for before the create
+  // new (int 21h 5Bh): some file systems (DOSBox's FAT images) would add a
+  // second entry of the name beside a directory.
   int err = temp_names_taken;
   for (char& digit = temp_path[at + 11]; digit <= '9'; ++digit) {
-    int failed = open_with(0x5B00, temp_path, handle);
-    if (!failed) {
-      err = 0;
-      break;
-    }
     uint32_t attributes;
-    if (!attributes_of(temp_path, &attributes)) {
-      err = failed;
-      break;
-    }
+    if (attributes_of(temp_path, &attributes)) continue;
+    err = open_with(0x5B00, temp_path, handle);
+    break;
   }
   replaced = path;
-  // A directory that exists but takes no new entry (a full root directory)
-  // makes DOS's FAT driver say "file not found", as a missing directory
-  // does.
-  if (err == file_not_found && directory_there(temp_path, at)) return directory_full;
-  return path_error(err, temp_path);
+  return path_error(create_error(err, temp_path, at), temp_path);
 }
 
 // A failure before the old file is deleted removes the temporary file; once

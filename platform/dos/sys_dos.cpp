@@ -42,6 +42,21 @@ bool attributes_of(const char* path, uint32_t* attributes) {
   return !failed;
 }
 
+int refusal_by_attributes(uint32_t attributes) {
+  if (attributes & directory_attribute) return is_directory;
+  if (attributes & volume_label_attribute) return volume_label;
+  return attributes & read_only_attribute ? access_denied : 0;
+}
+
+int create_error(int err, const char* path, size_t dir_len) {
+  if (err != file_not_found) return err;
+  char dir[path_max];
+  __builtin_memcpy(dir, path, dir_len);
+  dir[dir_len] = '\0';
+  bool is_dir;
+  return dir_len == 0 || sys_path_kind(dir, &is_dir) == 0 ? directory_full : err;
+}
+
 const char* opened_name(int handle) {
   for (const opened_file& o : opened)
     if (o.used && o.handle == handle) return o.name;
@@ -100,12 +115,15 @@ int sys_open_read(const char* path, int* handle) {
   return open_with(0x3D00, path, handle);
 }
 
-// A read-only file is refused by its attribute: DOS's own create refuses
-// it, but some file systems (DOSBox's FAT images) would truncate it.
+// What is at the name is asked first: DOS's own create refuses a directory
+// or a read-only file, but some file systems (DOSBox's FAT images) would
+// truncate the file, or add a second entry of the name beside the directory.
 int sys_create_any(const char* path, int* handle) {
   uint32_t attributes;
-  if (attributes_of(path, &attributes) && (attributes & read_only_attribute)) return access_denied;
-  return open_with(0x3C00, path, handle);
+  if (attributes_of(path, &attributes))
+    if (int refusal = refusal_by_attributes(attributes)) return refusal;
+  int err = open_with(0x3C00, path, handle);
+  return err ? create_error(err, path, dir_part_len(path)) : 0;
 }
 
 int sys_close(int handle) {

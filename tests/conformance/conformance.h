@@ -85,6 +85,7 @@ struct target {
   // file to read is missing; "no_dir": a directory of a name is missing;
   // "is_dir": a file to read is a directory; "made_is_dir": a file to make
   // is a directory; "arg_is_dir": an argument names a directory;
+  // "arg_no_dir": an argument ending in a separator names no directory;
   // "too_long": a name is longer than a path can be; "invalid": a name the
   // system takes for none) and how it shows the program's own path in
   // messages.

@@ -13,6 +13,7 @@
 // rows that ask for a full root directory.
 #include <cctype>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "conformance.h"
@@ -75,15 +76,18 @@ bool mtools(const std::string& tool, const std::string& image, std::vector<std::
 // A diskette image (format: mformat's size in KiB) with the case
 // directories of the rows on it, their files carrying real DOS attributes.
 bool make_image(const std::vector<row>& rows, bool full_disk, const std::string& image,
-                const std::string& format, const std::string& root, std::string* log) {
-  if (!mtools("mformat", image, {"-C", "-f", format, "::"}, log)) return false;
+                const std::string& format, const std::string& label, const std::string& root,
+                std::string* log) {
+  if (!mtools("mformat", image, {"-C", "-f", format, "-v", label, "::"}, log)) return false;
   for (const row& r : rows) {
     if (!on_diskette(r) || on_full_disk(r) != full_disk) continue;
     std::string staged = root + "/staged/" + r.id;
     prepare_case(r, staged);
     if (r.root_full) {
+      // The rows in the full root share its files: the second copy
+      // overwrites the first, the same.
       for (const auto& [name, bytes] : r.given)
-        if (!mtools("mcopy", image, {"-Q", staged + "/" + name, "::/" + upper(name)}, log))
+        if (!mtools("mcopy", image, {"-o", "-Q", staged + "/" + name, "::/" + upper(name)}, log))
           return false;
       continue;
     }
@@ -104,7 +108,7 @@ bool make_image(const std::vector<row>& rows, bool full_disk, const std::string&
 bool make_full_disk(const std::vector<row>& rows, const std::string& root, std::string* log) {
   std::string image = root + "/b.img";
   std::string listing;
-  if (!make_image(rows, true, image, "160", root, log) ||
+  if (!make_image(rows, true, image, "160", "ZEFFULL", root, log) ||
       !mtools("mdir", image, {"::"}, log, &listing))
     return false;
   size_t at = listing.find("bytes free");
@@ -142,6 +146,21 @@ void copy_root_back(const std::string& image, const std::string& to, std::string
     if (line.rfind("::/", 0) != 0 || line.back() == '/' || line.rfind("::/FILL", 0) == 0) continue;
     mtools("mcopy", image, {"-n", "-Q", line, to + "/" + line.substr(3)}, log);
   }
+}
+
+// The names that a directory of an image, or one below it, holds twice (a
+// file and a directory count alike): the FAT driver made a second entry
+// beside one that was there.
+std::string duplicate_entries(const std::string& image, const std::string& dir, std::string* log) {
+  std::string listing, twice;
+  mtools("mdir", image, {"-/", "-b", dir}, log, &listing);
+  std::set<std::string> seen;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '/') line.pop_back(); // a directory's entry
+    if (!seen.insert(line).second) twice += "entry made twice: " + line + "\n";
+  }
+  return twice;
 }
 
 // The files of a row's case directory as DOS names them: upper case.
@@ -221,7 +240,7 @@ std::string run_dos(const std::vector<row>& rows, const std::string& root,
   // device reads as endless zero bytes, not as an empty input.)
   write_file(root + "/EMPTY.IN", "");
   std::string log;
-  if (!make_image(rows, false, root + "/a.img", "1440", root, &log) ||
+  if (!make_image(rows, false, root + "/a.img", "1440", "ZEFDISK", root, &log) ||
       !make_full_disk(rows, root, &log))
     return "making the diskette images failed:\n" + log;
 
@@ -247,15 +266,19 @@ std::string run_dos(const std::vector<row>& rows, const std::string& root,
     if (std::string why = run_session(session, root, dosbox, on_image); !why.empty()) return why;
   }
 
-  // The rows on the diskette images come back to the host for comparing.
+  // The rows on the diskette images come back to the host for comparing,
+  // and each directory's entries are counted.
+  std::map<std::string, std::string> twice;
   for (const row& r : rows)
     if (on_diskette(r)) {
       fs::create_directories(root + "/cases");
       std::string image = root + (on_full_disk(r) ? "/b.img" : "/a.img");
+      std::string dir = r.root_full ? "::/" : "::/" + upper(r.id);
       if (r.root_full)
         copy_root_back(image, root + "/cases/" + upper(r.id), &log);
       else
-        mtools("mcopy", image, {"-s", "-n", "-Q", "::/" + upper(r.id), root + "/cases/"}, &log);
+        mtools("mcopy", image, {"-s", "-n", "-Q", dir, root + "/cases/"}, &log);
+      twice[r.id] = duplicate_entries(image, dir, &log);
     }
   for (const row& r : rows) {
     std::string rec = root + "/REC/" + upper(r.id);
@@ -270,6 +293,7 @@ std::string run_dos(const std::vector<row>& rows, const std::string& root,
       o.err = "RUN.COM: " + status;
     if (file_exists(rec + ".OUT")) o.out = read_file(rec + ".OUT");
     if (file_exists(rec + ".ERR")) o.err += read_file(rec + ".ERR");
+    o.err += twice[r.id];
     o.files = dos_files(root, r);
     // The program's own copy counts only when the run changed it.
     if (r.own_copy && o.files[dos_program(r.program)] ==
@@ -287,12 +311,12 @@ target dos_target() {
   t.facts = {"dos", dos_name_rules, 128, false};
   // DOSBox reports a missing directory in a name written with "/", as the
   // rows write them, as a missing file ("Path not found" with "\\"). A
-  // directory where a file is to be made is opened for writing first, which
-  // DOS refuses as for any directory.
-  t.error_texts = {{"not_found", "File not found"},  {"no_dir", "File not found"},
-                   {"is_dir", "Access denied"},      {"made_is_dir", "Access denied"},
-                   {"arg_is_dir", "Is a directory"}, {"too_long", "File name too long"},
-                   {"invalid", "File not found"}};
+  // directory to read is opened first, which DOS refuses as for any
+  // directory; one where a file is to be made is found by its attributes.
+  t.error_texts = {{"not_found", "File not found"},    {"no_dir", "File not found"},
+                   {"is_dir", "Access denied"},        {"made_is_dir", "Is a directory"},
+                   {"arg_is_dir", "Is a directory"},   {"arg_no_dir", "Path not found"},
+                   {"too_long", "File name too long"}, {"invalid", "File not found"}};
   t.shown_program = shown_program;
   t.made_name = nullptr;
   t.names_fold_case = true;

@@ -109,6 +109,7 @@ target native_target() {
                    {"is_dir", "Is a directory"},
                    {"made_is_dir", "Is a directory"},
                    {"arg_is_dir", "Is a directory"},
+                   {"arg_no_dir", "No such file or directory"},
                    {"too_long", "File name too long"},
                    {"invalid", "No such file or directory"}};
   t.shown_program = program_path;

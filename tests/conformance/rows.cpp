@@ -403,7 +403,7 @@ std::vector<row> decoder_rows(const target_facts& t) {
                "",
                4,
                working("in.zef"),
-               long_name.substr(0, t.path_max - 1) + ": {E:too_long}\n"};
+               long_name.substr(0, t.path_max - 1) + "...: {E:too_long}\n"};
   // On a diskette image too, with standard input open on the same disk
   // while the old file is deleted and the new one renamed (DOS), and a
   // temporary file that a stopped run left there.
@@ -973,6 +973,12 @@ std::vector<row> name_rows(const target_facts& t) {
       {"n_dots", "...\\x.bin", ""},
       {"n_dotsl", "sub\\....", ""},
       {"n_dself", "sub\\....\\ZEFUNPAC.COM", ""},
+      // A device's name may end in a colon.
+      {"n_concol", "CON:", ""},
+      // DOS takes a second dot, or one of the characters it reserves, for no
+      // name at all.
+      {"n_2dots", "archive.tar.gz", ""},
+      {"n_semi", "a;b", ""},
   };
   std::vector<row> rows;
   for (const auto& n : names) {
@@ -1084,6 +1090,35 @@ std::vector<row> dos_file_rows(const std::string& data) {
                   working("in.zef"),
                   "",
                   {{"out.bin", data}}};
+  // The same on a diskette image, whose FAT driver would make a second entry
+  // of the name beside the directory if it were asked to create the file.
+  row dir_at_temp_image = dir_at_temp;
+  dir_at_temp_image.id = "d_tmpdri";
+  dir_at_temp_image.image = true;
+  // Nor does the encoder make an entry beside a directory at its output's
+  // name.
+  row pack_dir{"d_pkdir", "zefpack", {"in.bin", "x", "sub"}, {{"in.bin", data}, {"sub/", ""}}, "",
+               4,         "",        "sub: Is a directory\n"};
+  pack_dir.image = true;
+  // DOS cuts a longer name to eight characters and a longer extension to
+  // three: such a name is made only where nothing is at the name DOS makes
+  // of it, neither what an earlier section made for another long name nor
+  // the user's own file.
+  row shortened{"d_short",
+                "zefunpack",
+                {"a.zef", "b.zef", "c.zef", "d.zef"},
+                {{"a.zef", reference_section("LongFileName1.txt", "first")},
+                 {"b.zef", reference_section("LongFileName2.txt", "second")},
+                 {"c.zef", reference_section("report.html", "lost")},
+                 {"d.zef", reference_section("sub\\report.html", "new")},
+                 {"report.htm", "mine"},
+                 {"sub/", ""}},
+                "",
+                4,
+                working("a.zef") + working("b.zef") + working("c.zef") + working("d.zef"),
+                "LongFileName2.txt: Name of another file\nreport.html: Name of another file\n",
+                {{"longfile.txt", "first"}, {"sub/report.htm", "new"}}};
+  shortened.image = true;
   // Directories past DOS's path limit, which DOS itself reports as a path
   // not found.
   std::string deep;
@@ -1097,17 +1132,32 @@ std::vector<row> dos_file_rows(const std::string& data) {
   // missing one is not found (DOS's search for "nodir/*.*" finds files).
   row sub_sep{"d_subsep", "zefunpack", {"sub\\"}, {{"sub/in.zef", out_bin}},
               "",         1,           "",        "sub\\: Is a directory\n"};
-  row no_dir_sep{"d_nosep", "zefunpack", {"nodir/"}, {}, "", 1, "", "nodir/: {E:not_found}\n"};
+  row no_dir_sep{"d_nosep", "zefunpack", {"nodir/"}, {}, "", 1, "", "nodir/: {E:arg_no_dir}\n"};
   row no_drive{"d_nodrv", "zefunpack", {"q:\\"}, {}, "", 1, "", "q:\\: Path not found\n"};
   row root_sep{
       "d_rootsp", "zefunpack", {"{drive}\\"}, {}, "", 1, "", "{drive}\\: Is a directory\n"};
-  // A root directory without a free entry for the temporary file.
-  row root_full{
-      "d_rootfl", "zefunpack", {"in.zef"},        {{"in.zef", out_bin}, {"out.bin", "old"}},
-      "",         4,           working("in.zef"), "out.bin: Directory is full\n"};
-  root_full.root_full = true;
-  return {self_e,      self_cwd, pack_e,  unpack_e,   read_only, pack_read_only, taken,
-          dir_at_temp, too_deep, sub_sep, no_dir_sep, root_sep,  no_drive,       root_full};
+  // A root directory without a free entry for a new file, the decoder's
+  // temporary file or the encoder's output. The rows there share its files:
+  // each names them all. The diskette's volume label, an entry of that root
+  // directory, is no name for a file either.
+  tree in_full_root{
+      {"in.zef", out_bin}, {"label.zef", reference_section("zeffull", data)}, {"out.bin", "old"}};
+  row root_full{"d_rootfl", "zefunpack", {"in.zef"},        in_full_root,
+                "",         4,           working("in.zef"), "out.bin: Directory is full\n"};
+  row pack_root_full{"d_pkfull", "zefpack", {"in.zef", "x", "new.txt"},    in_full_root, "",
+                     4,          "",        "new.txt: Directory is full\n"};
+  row label{
+      "d_label", "zefunpack", {"label.zef"},        in_full_root,
+      "",        4,           working("label.zef"), "zeffull: Name of the disk's volume label\n"};
+  for (row* r : {&root_full, &pack_root_full, &label})
+    r->root_full = true;
+  return {self_e,   self_cwd,    pack_e,
+          unpack_e, read_only,   pack_read_only,
+          taken,    dir_at_temp, dir_at_temp_image,
+          pack_dir, shortened,   too_deep,
+          sub_sep,  no_dir_sep,  root_sep,
+          no_drive, root_full,   pack_root_full,
+          label};
 }
 
 // What only DOS has: devices that a driver adds, a memory block of a given
@@ -1395,7 +1445,12 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
       {all_but_dos, "d_pkro", fat_read_only},
       {all_but_dos, "d_tmpful", dos_temp},
       {all_but_dos, "d_tmpdir", dos_temp},
+      {all_but_dos, "d_tmpdri", dos_temp},
+      {all_but_dos, "d_pkdir", "only DOSBox's FAT images make a second entry beside a directory"},
+      {all_but_dos, "d_short", "only DOS cuts names to eight plus three characters"},
       {all_but_dos, "d_rootfl", "only a FAT root directory has a fixed number of entries"},
+      {all_but_dos, "d_pkfull", "only a FAT root directory has a fixed number of entries"},
+      {all_but_dos, "d_label", "only a FAT diskette has a volume label among its entries"},
       {all_but_dos, "d_deep", "a path of 80 characters is DOS's limit"},
       {"native qemu web", "d_subsep",
        "\\ separates directories on DOS and Windows only; u_dirarg covers POSIX"},

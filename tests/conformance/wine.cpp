@@ -79,10 +79,10 @@ target windows_target() {
   t.facts = {"windows", windows_name_rules, 4096, true};
   // The system says "access denied" for a directory where a file was
   // asked for; the programs say what it is.
-  t.error_texts = {{"not_found", "File not found."}, {"no_dir", "Path not found."},
-                   {"is_dir", "Is a directory"},     {"made_is_dir", "Is a directory"},
-                   {"arg_is_dir", "Is a directory"}, {"too_long", "File name is too long."},
-                   {"invalid", "Invalid name."}};
+  t.error_texts = {{"not_found", "File not found."},       {"no_dir", "Path not found."},
+                   {"is_dir", "Is a directory"},           {"made_is_dir", "Is a directory"},
+                   {"arg_is_dir", "Is a directory"},       {"arg_no_dir", "File not found."},
+                   {"too_long", "File name is too long."}, {"invalid", "Invalid name."}};
   t.shown_program = shown_program;
   t.names_fold_case = false;
   t.made_name = ansi_to_utf8;

@@ -310,7 +310,8 @@ TEST(Zefunpack, LongNamesAreReportedNotCut) {
   EXPECT_EQ(r.err, too_long_for_system + ": File name too long\n");
   r = unpack_stdin(d, "begin 644 " + too_long_for_buffer + "\n#86)C\n`\nend\n");
   EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(r.err, too_long_for_buffer.substr(0, 4095) + ": File name too long\n");
+  // The message shows that the name was cut where the decoder stopped reading.
+  EXPECT_EQ(r.err, too_long_for_buffer.substr(0, 4095) + "...: File name too long\n");
   EXPECT_TRUE(files_in(d.path).empty());
 }
 

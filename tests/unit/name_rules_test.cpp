@@ -30,8 +30,8 @@ TEST(NameRules, HeaderNamesOnEverySystem) {
       {"x.bin", ok, ok, ok},
       {"sub/x.bin", ok, ok, ok},
       {"sub\\x.bin", ok, ok, ok},
-      {"a..b", ok, ok, ok},
-      {"..x", ok, ok, ok},
+      {"a..b", ok, other, ok},
+      {"..x", ok, other, ok},
       // Absolute names and ".." components; "\" separates only where the
       // system says so, and a drive colon counts anywhere.
       {"/x.bin", outside, outside, outside},
@@ -66,6 +66,14 @@ TEST(NameRules, HeaderNamesOnEverySystem) {
       {"sub \\x", ok, other, other},
       {"a b.c", ok, ok, ok},
       {".x", ok, ok, ok},
+      // What DOS takes for no name at all: a second dot in a component, or a
+      // character that DOS reserves.
+      {"archive.tar.gz", ok, other, ok},
+      {"sub.d.x/x", ok, other, ok},
+      {"a|b.txt", ok, other, ok},
+      {"a;b", ok, other, ok},
+      {"sub\\a+b\\x", ok, other, ok},
+      {"\"q\"", ok, other, ok},
       // Control characters anywhere are refused everywhere; where names are
       // UTF-8, the C1 and bidirectional controls too. DOS reads those bytes
       // as letters of its code page, and single bytes 0x80-0x9F are letters
@@ -80,7 +88,7 @@ TEST(NameRules, HeaderNamesOnEverySystem) {
        control, ok, control}, // U+009B, the 8-bit ESC [
       {"file.txt\xe2\x80\xae"
        "exe.js",
-       control, ok, control},
+       control, other, control},                   // DOS: a second dot
       {"a\xd8\x9c", control, ok, control},         // U+061C
       {"a\xe2\x80\x8e", control, ok, control},     // U+200E
       {"a\xe2\x80\x8f", control, ok, control},     // U+200F
@@ -114,6 +122,10 @@ TEST(NameRules, HeaderNamesOnEverySystem) {
       {"con ", ok, device, device},
       {"COM1  .x", ok, device, device},
       {"c on.txt", ok, ok, ok},
+      {"CON:", ok, device, device},
+      {"sub\\lpt1.txt:", ok, device, device},
+      {"CON:x", ok, outside, outside},
+      {"x:", ok, outside, outside},
       {"COM10", ok, ok, ok},
       {"LPT", ok, ok, ok},
       {"CONSOLE", ok, ok, ok},
