@@ -109,21 +109,25 @@ struct avx512_steps {
   // The same on the text as it arrived: lines of `line` characters, ending
   // in LF at 60 or in CR LF at 60 and 61, the next line's count after that,
   // and no character up to text_control_max among the 60 data characters.
+  // The data characters of the four lines are checked at once, by the
+  // smallest of them, and the line ends by plain loads: a mask compare per
+  // line would keep the port the permutes need.
   template <size_t line> bool clean_lines(const char* chars, unsigned char* dst) const {
     static_assert(line == full_line_chars - 1 || line == full_line_chars);
-    const __mmask64 data = (__mmask64{1} << 60) - 1, count_next = __mmask64{1} << (line - 1);
-    const __mmask64 end = ((count_next << 1) - 1) & ~data & ~count_next;
-    __m512i frame_crlf = _mm512_mask_set1_epi8(lf, __mmask64{1} << 60, '\r');
-    __m512i ends = _mm512_mask_set1_epi8(line == full_line_chars ? frame_crlf : lf, count_next,
-                                         full_line_count);
-    __m512i v[many];
-    __mmask64 wrong = 0;
+    constexpr bool crlf = line == full_line_chars;
+    constexpr unsigned ends = crlf ? 0x4d0a0du : 0x4d0au; // the line end, then "M"
+    constexpr unsigned next = crlf ? 0xffffffu : 0xffffu, last = crlf ? 0xffffu : 0xffu;
+    const __mmask64 data = (__mmask64{1} << 60) - 1;
+    __m512i v[many], smallest = _mm512_set1_epi8(-1);
+    unsigned wrong = 0;
     for (unsigned i = 0; i < many; ++i) {
       v[i] = _mm512_loadu_si512(chars + i * line);
-      wrong |= _mm512_mask_cmple_epu8_mask(data, v[i], control_max);
-      wrong |= _mm512_mask_cmpneq_epi8_mask(i + 1 < many ? end | count_next : end, v[i], ends);
+      smallest = _mm512_mask_min_epu8(smallest, data, smallest, v[i]);
+      unsigned end;
+      __builtin_memcpy(&end, chars + i * line + 60, sizeof end);
+      wrong |= (end ^ ends) & (i + 1 < many ? next : last);
     }
-    if (wrong) return false;
+    if (wrong != 0 || _mm512_cmple_epu8_mask(smallest, control_max) != 0) return false;
     store_lines(v, dst);
     return true;
   }
