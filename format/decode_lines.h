@@ -29,7 +29,10 @@
 //     character. When the text holds `many` full lines there (each count
 //     "M", each line feed right after its 60 data characters and none
 //     before), stores their bytes at dst and returns true; otherwise stores
-//     nothing and returns false.
+//     nothing and returns false. It may also decline lines whose data
+//     characters hold some other character up to text_control_max (a check
+//     of the smallest character is cheaper than one for line feeds): the
+//     loop then takes them one at a time, with the same result.
 //
 // decode_full_lines takes runs of full lines from the text as it arrived
 // (carriage returns still there), with one more step:
@@ -74,6 +77,25 @@ constexpr size_t reach = decode_room_min;
 // bytes then stand in the lane's low three bytes in reverse order.
 constexpr int join_pairs = 0x01400140;
 constexpr int join_halves = 0x00011000;
+
+// For steps that check a run's line ends with plain loads: whether the
+// characters after a full line's 60 data characters at p are not its line
+// end (LF, or CR LF, as `line` is full_line_chars - 1 or full_line_chars)
+// and, when `next`, the next line's count "M" after it. Reads four
+// characters at p.
+template <size_t line> unsigned line_end_differs(const char* p, bool next) {
+  static_assert(line == full_line_chars - 1 || line == full_line_chars);
+  constexpr unsigned char lf = static_cast<unsigned char>(section_line_end[1]);
+  constexpr unsigned char cr = static_cast<unsigned char>(section_line_end[0]);
+  constexpr unsigned count = static_cast<unsigned char>(full_line_count);
+  constexpr unsigned ends = line == full_line_chars ? 2 : 1;
+  constexpr unsigned end = ends == 2 ? cr | lf << 8 : lf;
+  constexpr unsigned expected = end | count << 8 * ends;
+  unsigned four = 0;
+  for (unsigned i = 0; i < 4; ++i) // one load, whatever the byte order
+    four |= unsigned(static_cast<unsigned char>(p[i])) << 8 * i;
+  return (four ^ expected) & ((next ? 1u << 8 * (ends + 1) : 1u << 8 * ends) - 1);
+}
 
 template <class Steps>
 size_t decode_lines_with(const char* text, size_t len, unsigned char* out, size_t room,

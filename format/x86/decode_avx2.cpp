@@ -11,8 +11,6 @@
 // near the end of the text take the steps of decode_steps.h.
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "avx2.h"
 #include "lines.h"
 #include "sixbit.h"
@@ -102,21 +100,12 @@ struct avx2_steps : register_steps<avx2_lanes> {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 12), _mm256_extracti128_si256(bytes, 1));
   }
 
-  static unsigned four_chars(const char* at) {
-    unsigned v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-  }
-
   // Lines of `line` characters from the data of the first at chars: each
   // one's 60 data characters above text_control_max, its line end (LF or
   // CR LF) right after them and, for all but the last, the next count "M"
   // right after that. Each line's data is loaded as characters 0..31 and
   // 28..59; the line ends are read by plain loads.
   template <size_t line> bool lines_above_controls(const char* chars, unsigned char* dst) const {
-    constexpr bool crlf = line == full_line_chars;
-    constexpr unsigned frame = crlf ? 0x4d0a0du : 0x4d0au; // the line end, then "M"
-    constexpr unsigned next = crlf ? 0xffffffu : 0xffffu, last = crlf ? 0xffffu : 0xffu;
     __m256i head[many], tail[many], smallest = all;
     unsigned wrong = 0;
     for (size_t i = 0; i < many; ++i) {
@@ -124,7 +113,7 @@ struct avx2_steps : register_steps<avx2_lanes> {
       head[i] = load(at);
       tail[i] = load(at + 28);
       smallest = _mm256_min_epu8(smallest, _mm256_min_epu8(head[i], tail[i]));
-      wrong |= (four_chars(at + 60) ^ frame) & (i + 1 < many ? next : last);
+      wrong |= line_end_differs<line>(at + 60, i + 1 < many);
     }
     __m256i controls = _mm256_subs_epu8(above_controls, smallest);
     if (wrong != 0 || !_mm256_testz_si256(controls, controls)) return false;
@@ -135,9 +124,6 @@ struct avx2_steps : register_steps<avx2_lanes> {
     return true;
   }
 
-  // A data character at most text_control_max that is no line feed makes
-  // this step decline lines that are whole; the loop then takes them one
-  // at a time, by full_line, with the same result.
   bool full_lines(const char* chars, unsigned char* dst) const {
     return lines_above_controls<full_line_chars - 1>(chars, dst);
   }

@@ -114,18 +114,13 @@ struct avx512_steps {
   // line would keep the port the permutes need.
   template <size_t line> bool clean_lines(const char* chars, unsigned char* dst) const {
     static_assert(line == full_line_chars - 1 || line == full_line_chars);
-    constexpr bool crlf = line == full_line_chars;
-    constexpr unsigned ends = crlf ? 0x4d0a0du : 0x4d0au; // the line end, then "M"
-    constexpr unsigned next = crlf ? 0xffffffu : 0xffffu, last = crlf ? 0xffffu : 0xffu;
     const __mmask64 data = (__mmask64{1} << 60) - 1;
     __m512i v[many], smallest = _mm512_set1_epi8(-1);
     unsigned wrong = 0;
     for (unsigned i = 0; i < many; ++i) {
       v[i] = _mm512_loadu_si512(chars + i * line);
       smallest = _mm512_mask_min_epu8(smallest, data, smallest, v[i]);
-      unsigned end;
-      __builtin_memcpy(&end, chars + i * line + 60, sizeof end);
-      wrong |= (end ^ ends) & (i + 1 < many ? next : last);
+      wrong |= line_end_differs<line>(chars + i * line + 60, i + 1 < many);
     }
     if (wrong != 0 || _mm512_cmple_epu8_mask(smallest, control_max) != 0) return false;
     store_lines(v, dst);
