@@ -168,6 +168,9 @@ int unpack_section(stream* in, zef_decoder* d, const char* dest) {
     return err ? status_output_error : status;
   }
   if (to_stdout) {
+    // Each section reaches the reader when it ends (a failed write ends
+    // the run here).
+    flush_stream(out);
     say_section_end(r);
     return status;
   }

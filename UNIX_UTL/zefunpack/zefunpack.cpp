@@ -132,6 +132,10 @@ const char* value_of(const char* a, const char* name) {
   // The bytes would drive the terminal that shows them.
   if (run_options.to_stdout && is_terminal(std_out(stream_raw)))
     options_refused("--stdout", nullptr, ": standard output is a terminal");
+  // Once standard output takes no more of the bytes, decoding on is for
+  // nothing.
+  if (run_options.to_stdout)
+    exit_on_write_error(std_out(stream_raw), "stdout", status_output_error);
   if (dir) {
     if (int err = make_files_in(dir)) {
       report_error(dir, err);

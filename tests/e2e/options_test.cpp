@@ -234,6 +234,14 @@ TEST(ZefunpackOptions, StdoutTakesTheBytesOnly) {
   EXPECT_EQ(r.out, "first\n2\n3again\n4");
   EXPECT_EQ(r.err, "");
 
+  // A full standard output ends the run: the bytes have nowhere to go.
+  int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  r = run_program(unpack, {"--stdout", "x.zef", "cut.zef"}, {.cwd = d.path, .stdout_fd = full});
+  close(full);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "Working with x.zef\nstdout: No space left on device\n");
+
   // Appending to its own input would never end.
   int fd = open((d / "x.zef").c_str(), O_WRONLY | O_APPEND);
   ASSERT_GE(fd, 0);
