@@ -1,22 +1,42 @@
-"""Builds the extension zef._zef from its own source and the library's.
+"""Builds the extension zef._zef from its own sources (src/) and the
+library's: the section codec (format/, include/) and the platform layer's
+safe replace (platform/), which zef.unpack uses as the zefunpack program
+does.
 
-The library's sources (format/ and include/ beside this folder) are compiled
-into the extension, so that it needs nothing at run time but Python and the
-C library. Every source is built with the same flags: the SIMD kernels mark
-their own code for their instruction set, and the library picks among them
-at run time, so one build runs on any processor of its architecture.
+In the source tree those lie beside this folder; an sdist carries copies of
+them beside this file, so that a wheel builds from the sdist alone. Every
+source is built with the same flags: the SIMD kernels mark their own code
+for their instruction set, and the library picks among them at run time, so
+one build runs on any processor of its architecture.
 """
 
 import glob
 import os
 import platform
 import re
+import shutil
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
+from setuptools.command.sdist import sdist
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+# The library's sources: beside setup.py in an sdist, one folder up in the
+# source tree.
+ROOT = HERE if os.path.exists(os.path.join(HERE, "include", "zef.h")) else os.path.dirname(HERE)
+
+# The platform layer's files the extension builds: the POSIX replace and
+# what it needs (the directory search's separator, the refusals' texts).
+PLATFORM_SOURCES = [
+    "platform/posix/replace_posix.cpp",
+    "platform/posix/list_posix.cpp",
+    "platform/name_list.cpp",
+    "platform/refusal_text.cpp",
+]
+# What an sdist carries of the source tree: the library, and the platform
+# layer's headers and the sources above.
+SDIST_PATTERNS = ["include/*.h", "format/*.h", "format/*.cpp", "format/*/*.cpp", "format/*/*.h",
+                  "platform/*.h", "platform/posix/*.h"] + PLATFORM_SOURCES
 
 
 def library_version():
@@ -40,43 +60,63 @@ def kernel_folder():
 
 
 def library_sources():
-    """The library's sources, outside this folder."""
+    """The library's and the platform's sources."""
     sources = sorted(glob.glob(os.path.join(ROOT, "format", "*.cpp")))
     folder = kernel_folder()
     if folder:
         sources += sorted(glob.glob(os.path.join(ROOT, "format", folder, "*.cpp")))
-    return sources
+    return sources + [os.path.join(ROOT, path) for path in PLATFORM_SOURCES]
 
+
+# The licence is the source tree's: a copy beside this file goes into the
+# sdist and the wheel.
+if ROOT != HERE:
+    shutil.copyfile(os.path.join(ROOT, "LICENSE"), os.path.join(HERE, "LICENSE"))
 
 VERSION = library_version()
 
 extension = Extension(
     "zef._zef",
-    sources=[os.path.join("zef", "_zef.cpp")],
-    include_dirs=[os.path.join(ROOT, "include"), os.path.join(ROOT, "format")],
-    define_macros=[("ZEF_VERSION", '"%s"' % VERSION)],
-    # The library's code is freestanding: no exceptions, no RTTI, no heap,
-    # so the extension links without the C++ run-time library.
+    sources=sorted(glob.glob(os.path.join("src", "*.cpp"))),
+    include_dirs=[os.path.join(ROOT, folder)
+                  for folder in ("include", "format", "platform", "platform/posix")],
+    define_macros=[("ZEF_VERSION", '"%s"' % VERSION), ("_FILE_OFFSET_BITS", "64")],
+    # The library's and the platform's code is freestanding: no exceptions,
+    # no RTTI, so the extension links without the C++ run-time library.
     extra_compile_args=["-std=c++20", "-fno-exceptions", "-fno-rtti", "-O2",
                         "-fvisibility=hidden"],
 )
 
 
-
 class build_with_library(build_ext):
-    """Adds the library's sources when the extension is built: they lie
-    outside this folder, where setuptools takes no source listed up front."""
+    """Adds the library's sources when the extension is built: in the source
+    tree they lie outside this folder, where setuptools takes no source
+    listed up front."""
 
     def build_extension(self, ext):
         ext.sources = ext.sources + library_sources()
         super().build_extension(ext)
 
 
+class sdist_with_library(sdist):
+    """An sdist that builds alone: the library's sources go in beside
+    setup.py, in the folders they have in the source tree."""
+
+    def make_release_tree(self, base_dir, files):
+        super().make_release_tree(base_dir, files)
+        if ROOT == HERE:
+            return
+        for pattern in SDIST_PATTERNS:
+            for path in glob.glob(os.path.join(ROOT, pattern)):
+                copy = os.path.join(base_dir, os.path.relpath(path, ROOT))
+                os.makedirs(os.path.dirname(copy), exist_ok=True)
+                shutil.copyfile(path, copy)
+
+
 setup(
     version=VERSION,
     packages=["zef"],
     package_data={"zef": ["py.typed", "*.pyi"]},
-    exclude_package_data={"zef": ["*.cpp"]},
     ext_modules=[extension],
-    cmdclass={"build_ext": build_with_library},
+    cmdclass={"build_ext": build_with_library, "sdist": sdist_with_library},
 )

@@ -11,78 +11,118 @@ damaged text included.
     text = zef.encode(data, "report.pdf", mode=0o644)
     section = zef.decode(text)      # section.name, .mode, .data, .status
     zef.unpack(text, "incoming")    # makes incoming/report.pdf, safely
+    for section in zef.sections(mailbox): ...
 
-Calls on large buffers release the GIL, so threads run them in parallel.
+encode_into() and decode_into() write into memory the caller keeps
+(encoded_size() and decoded_size_max() size it). Calls on large buffers
+release the GIL, so threads run them in parallel.
 """
 
 import errno
 import os
-import secrets
-import stat
 
 from . import _zef
-from ._zef import Decoder, Encoder, check_name, encode, kernels
+from ._zef import (
+    Decoder,
+    Encoder,
+    check_name,
+    decoded_size_max,
+    encode,
+    encode_into,
+    encoded_size,
+    kernels,
+)
 
 __all__ = [
     "Decoder",
     "Encoder",
+    "NAME_MAX",
     "Section",
     "UnsafeNameError",
     "check_name",
     "decode",
+    "decode_into",
+    "decoded_size_max",
     "encode",
+    "encode_into",
+    "encoded_size",
     "kernels",
+    "sections",
     "unpack",
-    "NAME_MAX",
 ]
 __version__ = _zef.version
 
-#: The longest header name, in bytes, that the decoder takes.
+#: The longest header name, in bytes, that the encoder writes and the
+#: decoder takes.
 NAME_MAX = _zef.NAME_MAX
 
+# Bytes of data a Section's repr shows.
+_SHOWN_DATA = 32
+
+
 class Section:
-    """A decoded section.
+    """A decoded section; sections compare equal when every field does.
 
     name: the header line's name as str, bytes that are not UTF-8 as
       surrogate escapes (os.fsencode gives the bytes back); "" without one.
     name_bytes: the same name as bytes.
     mode: the mode on the header line (0 without one).
-    data: the decoded bytes.
+    data: the decoded bytes; None from decode_into(), whose bytes are in
+      the caller's buffer.
+    size: the number of decoded bytes (from decode_into(), those written).
     status: "complete" (the section ended with its trailer line), "no_end"
       (the data are complete but the trailer line is missing or different),
       "short" (the text ended inside the data lines: data holds the lines
       that arrived) or "no_begin" (the text holds no header line).
     """
 
-    __slots__ = ("name_bytes", "mode", "data", "status")
+    __slots__ = ("name_bytes", "mode", "data", "status", "size")
+    __hash__ = None  # type: ignore[assignment]
 
-    def __init__(self, name_bytes: bytes, mode: int, data: bytes, status: str) -> None:
+    def __init__(self, name_bytes: bytes, mode: int, data, status: str, size=None) -> None:
         self.name_bytes = name_bytes
         self.mode = mode
         self.data = data
         self.status = status
+        self.size = len(data) if size is None else size
 
     @property
     def name(self) -> str:
         return self.name_bytes.decode("utf-8", "surrogateescape")
 
+    def _fields(self):
+        return (self.name_bytes, self.mode, self.data, self.status, self.size)
+
+    def __eq__(self, other):
+        if not isinstance(other, Section):
+            return NotImplemented
+        return self._fields() == other._fields()
+
     def __repr__(self) -> str:
-        return "Section(name=%r, mode=0o%o, data=<%d bytes>, status=%r)" % (
+        # The name as repr shows a str: escape sequences from a stranger are
+        # shown, never sent to the terminal. Large data are shown by their
+        # start.
+        if self.data is None or len(self.data) <= _SHOWN_DATA:
+            data = repr(self.data)
+        else:
+            data = "%r...<%d bytes>" % (bytes(self.data[:_SHOWN_DATA]), len(self.data))
+        return "Section(name=%r, mode=0o%o, size=%d, status=%r, data=%s)" % (
             self.name,
             self.mode,
-            len(self.data),
+            self.size,
             self.status,
+            data,
         )
 
 
 def decode(text) -> Section:
     """decode(text) -> Section
 
-    Finds the first section in text (any object with the buffer protocol)
-    and decodes it, as zefunpack reads it: lines before the header line are
-    skipped, carriage returns dropped, blanks stripped from line ends
-    restored, and a Ctrl-Z ends the text. What follows the trailer line is
-    not read.
+    Finds the first section in text (any object with the buffer protocol,
+    or a str of ASCII characters) and decodes it, as zefunpack reads it:
+    lines before the header line are skipped, carriage returns dropped,
+    blanks stripped from line ends restored, and a Ctrl-Z ends the text.
+    What follows the trailer line is not read.
 
     ValueError when the header line's name holds a zero byte or is longer
     than NAME_MAX bytes: such a name cannot be created as it reads.
@@ -90,8 +130,40 @@ def decode(text) -> Section:
     return Section(*_zef.decode(text))
 
 
+def decode_into(text, out) -> Section:
+    """decode_into(text, out) -> Section
+
+    As decode(), the bytes written to the start of out (any writable object
+    with the buffer protocol: bytearray, memoryview, mmap, a NumPy array)
+    instead of new memory: the Section's size is the number written, and
+    its data is None. decoded_size_max(len(text)) bytes always suffice; the
+    sections that zefpack writes need no more room than their data.
+    ValueError when the bytes do not fit.
+    """
+    return Section(*_zef.decode_into(text, out))
+
+
+def sections(text):
+    """sections(text) -> iterator of Section
+
+    Every section in text, in order, as decode() reads the first: each
+    search goes on after the end of the section before it (after the
+    trailer line, or from the line where the trailer should have been), and
+    a Ctrl-Z ends the text. ValueError, as in decode(), at a header name
+    that cannot be created as it reads.
+    """
+    pos, carry = 0, b""
+    while True:
+        fields, pos, carry = _zef._section_at(text, pos, carry)
+        section = Section(*fields)
+        if section.status == "no_begin":
+            return
+        yield section
+
+
 class UnsafeNameError(ValueError):
-    """unpack() refused the name on the header line; nothing was created.
+    """unpack() refused the name on the header line, or what is at it;
+    nothing was created.
 
     reason: why, in the words zefunpack uses ("Name leads outside the
       current directory", "Not a regular file", ...).
@@ -122,18 +194,21 @@ def unpack(text, directory=".") -> Section:
 
     The bytes go to a new temporary file beside the name (".zefunpack-" and
     six letters or digits, readable by the user alone), which is renamed
-    over the name once it is complete: the name never holds a half file, and
-    any exception, KeyboardInterrupt included, removes the temporary file
+    over the name once it is complete, by the same code as zefunpack's: the
+    name never holds a half file, and an exception (KeyboardInterrupt
+    included) or a signal that ends the process removes the temporary file
     and leaves an old file as it was. A replaced file keeps its permission
-    bits (without set-user-ID, set-group-ID and sticky) and, where the
-    system allows, its owner; a new file gets the usual permissions for a
-    new file, whatever mode the header line gives.
+    bits (without set-user-ID, set-group-ID and sticky), its user
+    attributes and access list and, where the system allows, its owner; a
+    new file gets the usual permissions for a new file, whatever mode the
+    header line gives. Files are made one at a time, also from several
+    threads.
 
     A section cut short ("short") or without its trailer line ("no_end") is
     made as far as it goes, as zefunpack does; check the status. Text
     without a section ("no_begin") makes nothing. Other failures raise
     OSError (PermissionError, FileNotFoundError for a missing directory,
-    IsADirectoryError, ...).
+    IsADirectoryError, ...) whose filename is the path as str.
     """
     section = decode(text)
     if section.status == "no_begin":
@@ -142,150 +217,15 @@ def unpack(text, directory=".") -> Section:
     reason = check_name(name, "posix")
     if reason is not None:
         raise UnsafeNameError(reason, section.name)
-    parent, _, last = name.rpartition(b"/")
-    if not last:
-        raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), section.name)
-    # Every step below acts on the directory held open here, never on a path
-    # looked up again.
-    base = os.open(directory, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
-    try:
-        folder = os.open(parent or b".", os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC, dir_fd=base)
-    finally:
-        os.close(base)
-    try:
-        _replace(folder, last, section.data, section.name)
-    finally:
-        os.close(folder)
+    where = os.fsencode(directory)
+    path = os.path.join(where, name) if where != b"." else name
+    shown = os.fsdecode(path)
+    code = _zef._make_file(path, section.data)
+    if code > 0:
+        raise OSError(code, os.strerror(code), shown)
+    if code < 0:
+        text = _zef.refusal_text(code)
+        if code == _zef.REFUSE_NOT_REGULAR:
+            raise UnsafeNameError(text, section.name)
+        raise FileExistsError(errno.EEXIST, text, shown)
     return section
-
-
-_TEMP_LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
-
-
-def _umask() -> int:
-    # Read, not set: setting it to read it back would race with other threads.
-    try:
-        with open("/proc/self/status", encoding="ascii", errors="replace") as f:
-            for line in f:
-                if line.startswith("Umask:"):
-                    return int(line.split()[1], 8)
-    except (OSError, ValueError, IndexError):
-        pass
-    mask = os.umask(0o22)
-    os.umask(mask)
-    return mask
-
-
-def _replace(folder: int, last: bytes, data: bytes, name: str) -> None:
-    """Puts data at last in the directory folder: beside it first, then one
-    rename."""
-    # The file at the name is looked at, never opened for writing or followed.
-    try:
-        old = os.stat(last, dir_fd=folder, follow_symlinks=False)
-    except FileNotFoundError:
-        old = None
-    owner = None
-    if old is None:
-        mode = 0o666 & ~_umask()
-    elif stat.S_ISDIR(old.st_mode):
-        raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), name)
-    elif not stat.S_ISREG(old.st_mode):
-        raise UnsafeNameError("Not a regular file", name)
-    elif not os.access(last, os.W_OK, dir_fd=folder):
-        # A file that could not be written in place is not replaced either.
-        raise PermissionError(errno.EACCES, os.strerror(errno.EACCES), name)
-    else:
-        _check_sticky(folder, old, name)
-        mode = old.st_mode & 0o777
-        if (old.st_uid, old.st_gid) != (os.geteuid(), os.getegid()):
-            owner = (old.st_uid, old.st_gid)
-
-    fd, temp = _create_temp(folder, name)
-    try:
-        view = memoryview(data)
-        while view:
-            view = view[os.write(fd, view) :]
-        if owner is not None:
-            # Only where the system allows it (root; a user may still give
-            # the file a group of their own): a refusal costs only the owner.
-            try:
-                os.fchown(fd, *owner)
-            except OSError:
-                try:
-                    os.fchown(fd, -1, owner[1])
-                except OSError:
-                    pass
-        os.fchmod(fd, mode)
-        if old is not None:
-            _copy_attributes(folder, last, old, fd)
-        # Only the file written here goes into place: a file that another
-        # program put at the temporary name is left alone.
-        ours = os.fstat(fd)
-        there = os.stat(temp, dir_fd=folder, follow_symlinks=False)
-        if (there.st_dev, there.st_ino) != (ours.st_dev, ours.st_ino):
-            temp = None
-            raise FileExistsError(errno.EEXIST, "Temporary file replaced by another program", name)
-        os.replace(temp, last, src_dir_fd=folder, dst_dir_fd=folder)
-        temp = None
-    except BaseException:
-        if temp is not None:
-            try:
-                os.unlink(temp, dir_fd=folder)
-            except OSError:
-                pass
-        raise
-    finally:
-        os.close(fd)
-
-
-def _create_temp(folder: int, name: str):
-    """A new file beside the name, for the user alone: (fd, its name)."""
-    flags = os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW | os.O_CLOEXEC
-    for _ in range(100):
-        temp = (".zefunpack-" + "".join(secrets.choice(_TEMP_LETTERS) for _ in range(6))).encode()
-        try:
-            return os.open(temp, flags, 0o600, dir_fd=folder), temp
-        except FileExistsError:
-            continue
-    raise FileExistsError(errno.EEXIST, "No free temporary name", name)
-
-
-def _check_sticky(folder: int, old: os.stat_result, name: str) -> None:
-    """In a directory with the sticky bit (such as /tmp) another user's file
-    is replaced only by the directory's owner or root: said before anything
-    is written, as the rename would refuse it at the end."""
-    where = os.fstat(folder)
-    me = os.geteuid()
-    if where.st_mode & stat.S_ISVTX and me not in (0, old.st_uid, where.st_uid):
-        raise PermissionError(errno.EPERM, os.strerror(errno.EPERM), name)
-
-
-# The extended attributes a replaced file hands on: the user's own, and the
-# access control list.
-_KEPT_ATTRIBUTES = ("user.", "system.posix_acl_access")
-
-
-def _copy_attributes(folder: int, last: bytes, old: os.stat_result, fd: int) -> None:
-    """The replaced file's user attributes and access list, where the system
-    lets them be read and set; nothing is said when it does not."""
-    if not hasattr(os, "listxattr"):
-        return
-    try:
-        source = os.open(last, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_CLOEXEC,
-                         dir_fd=folder)
-    except OSError:
-        return
-    try:
-        now = os.fstat(source)
-        if (now.st_dev, now.st_ino) != (old.st_dev, old.st_ino):
-            return
-        for attribute in os.listxattr(source):
-            if attribute.startswith(_KEPT_ATTRIBUTES):
-                try:
-                    os.setxattr(fd, attribute, os.getxattr(source, attribute))
-                except OSError:
-                    pass
-    except OSError:
-        pass
-    finally:
-        os.close(source)

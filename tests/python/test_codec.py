@@ -3,6 +3,8 @@ streaming in any chunking, and the errors a caller can meet."""
 
 import mmap
 import os
+import pathlib
+import pydoc
 import random
 import subprocess
 import threading
@@ -186,8 +188,8 @@ def test_longest_name_round_trips():
     assert zef.decode(zef.encode(b"x", name)).name == name
 
 
-@pytest.mark.parametrize("call", [lambda: zef.encode("text", "a"), lambda: zef.decode("text"),
-                                  lambda: zef.Decoder().update(42)])
+@pytest.mark.parametrize("call", [lambda: zef.encode("text", "a"), lambda: zef.decode(42),
+                                  lambda: zef.Decoder().update(42), lambda: zef.check_name(42)])
 def test_objects_without_bytes_raise_type_error(call):
     with pytest.raises(TypeError):
         call()
@@ -195,9 +197,12 @@ def test_objects_without_bytes_raise_type_error(call):
 
 def test_bad_name_in_a_stream_stays_an_error():
     dec = zef.Decoder()
-    with pytest.raises(ValueError, match="zero byte"):
-        dec.update(b"begin 644 a\0b\r\n")
-    with pytest.raises(ValueError, match="zero byte"):
+    with pytest.raises(ValueError, match="Name holds control characters"):
+        dec.update(b"begin 644 a\0b\r\nrest")
+    # The name is refused, so neither it nor its mode is given.
+    assert (dec.name, dec.mode, dec.status, dec.eof) == (None, None, None, True)
+    assert dec.unused_data == b"rest"
+    with pytest.raises(ValueError, match="Name holds control characters"):
         dec.finish()
 
 
@@ -226,3 +231,27 @@ def test_threads_share_nothing():
     for t in threads:
         t.join()
     assert [(r.name, r.data) for r in results] == [("t%d" % i, inputs[i]) for i in range(4)]
+
+
+def test_sections_compare_by_value_and_show_what_they_hold():
+    # A name only a stranger's text holds: escape sequences in it.
+    text = zef.encode(b"x" * 100, "a").replace(b" a\r\n", b" a\x1b]0;title\x07.bin\r\n", 1)
+    assert zef.decode(text) == zef.decode(bytearray(text))
+    assert zef.decode(text) != zef.decode(text[:70])
+    shown = repr(zef.decode(text))
+    assert shown.startswith(r"Section(name='a\x1b]0;title\x07.bin', mode=0o644, size=100, ")
+    assert "status='complete'" in shown and "\x1b" not in shown
+
+
+@pytest.mark.parametrize(
+    "kind", [bytes, bytearray, memoryview, lambda b: pathlib.PurePosixPath(os.fsdecode(b))]
+)
+def test_check_name_takes_what_encode_takes(kind):
+    for name, reason in [(b"docs/a.txt", None), (b"../a.txt", "Name leads outside the current directory")]:
+        assert zef.check_name(kind(name)) == reason
+    assert zef.encode(b"x", kind(b"docs/a.txt")) == zef.encode(b"x", "docs/a.txt")
+
+
+def test_help_shows_the_mode_in_octal():
+    for thing in (zef.Encoder, zef.encode, zef.encode_into, zef.encoded_size):
+        assert "mode=0o644" in pydoc.render_doc(thing)

@@ -2,9 +2,11 @@
 and how, and that a failure leaves no half file."""
 
 import os
+import signal
 import stat
 import subprocess
 import sys
+import threading
 
 import pytest
 
@@ -161,23 +163,92 @@ def test_replaced_file_hands_on_its_user_attributes(tmp_path):
     assert os.getxattr(out, "user.origin") == b"mail"
 
 
-def test_a_file_put_at_the_temporary_name_is_left_alone(tmp_path, monkeypatch):
+# A child process whose unpack stops half way: past a file-size limit the
+# write fails with SIGXFSZ, whose handler here tells the parent what the
+# directory holds and waits on standard input while the temporary file
+# exists. The parent then acts on that cause, never on a time.
+PAUSED_UNPACK = """
+import os, resource, signal, sys, zef
+def hold(signum, frame):
+    print(" ".join(sorted(os.listdir(sys.argv[1]))), flush=True)
+    sys.stdin.readline()
+signal.signal(signal.SIGXFSZ, hold)
+resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+with open(sys.argv[2], "rb") as f:
+    text = f.read()
+try:
+    zef.unpack(text, sys.argv[1])
+except OSError as e:
+    print(e.errno, e.filename, flush=True)
+"""
+
+
+def paused_unpack(tmp_path):
+    """Starts the child on a section for work/out.bin, where an old file
+    is, and returns it with the temporary file's path once it exists."""
+    work = tmp_path / "work"
+    work.mkdir()
+    (work / "out.bin").write_bytes(b"old")
+    (tmp_path / "mail.txt").write_bytes(section(b"out.bin"))
+    child = subprocess.Popen(
+        [sys.executable, "-c", PAUSED_UNPACK, str(work), str(tmp_path / "mail.txt")],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+    )
+    listed = child.stdout.readline().split()
+    temps = [name for name in listed if name.startswith(b".zefunpack-")]
+    assert listed == sorted(temps + [b"out.bin"]) and len(temps) == 1, child.stderr.read()
+    return child, work, work / os.fsdecode(temps[0])
+
+
+@pytest.mark.parametrize("sig", [signal.SIGTERM, signal.SIGHUP, signal.SIGINT],
+                         ids=lambda s: signal.Signals(s).name)
+def test_a_signal_mid_write_removes_the_temporary_file(tmp_path, sig):
+    # SIGTERM and SIGHUP end the process through the platform's handler;
+    # SIGINT is Python's KeyboardInterrupt, which unpack lets through after
+    # removing the file. Each ends the process as the signal says.
+    child, work, temp = paused_unpack(tmp_path)
+    assert temp.exists()
+    child.send_signal(sig)
+    child.communicate()
+    assert child.returncode == -sig
+    assert os.listdir(work) == ["out.bin"]
+    assert (work / "out.bin").read_bytes() == b"old"
+
+
+def test_a_file_put_at_the_temporary_name_is_left_alone(tmp_path):
     # Another program moves the temporary file away while it is written and
-    # puts its own file at that name: that file must not become out.bin.
-    out = tmp_path / "out.bin"
-    out.write_bytes(b"old")
-    real_write = os.write
-
-    def write_then_swap(fd, view):
-        (temp,) = tmp_path.glob(".zefunpack-*")
-        temp.rename(tmp_path / "moved")
-        temp.write_bytes(b"intruder")
-        monkeypatch.setattr(os, "write", real_write)
-        return real_write(fd, view)
-
-    monkeypatch.setattr(os, "write", write_then_swap)
-    with pytest.raises(FileExistsError, match="Temporary file replaced by another program"):
-        zef.unpack(section(b"out.bin"), tmp_path)
-    assert out.read_bytes() == b"old"
-    (temp,) = tmp_path.glob(".zefunpack-*")
+    # puts its own file at that name: the failed run removes only its own.
+    child, work, temp = paused_unpack(tmp_path)
+    temp.rename(tmp_path / "moved")
+    temp.write_bytes(b"intruder")
+    said, _ = child.communicate(b"go on\n")
+    assert said.split() == [b"27", str(work / "out.bin").encode()]  # EFBIG, the path as str
+    assert (work / "out.bin").read_bytes() == b"old"
     assert temp.read_bytes() == b"intruder"
+
+
+def test_threads_make_their_files_each_whole(tmp_path):
+    # The platform replaces one file at a time: threads take turns.
+    names = [b"t%d.bin" % i for i in range(8)]
+    datas = [bytes([i]) * (300_000 + i) for i in range(8)]
+    threads = [threading.Thread(target=zef.unpack, args=(zef.encode(d, n), tmp_path))
+               for n, d in zip(names, datas)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert sorted(os.listdir(tmp_path)) == sorted(os.fsdecode(n) for n in names)
+    assert [(tmp_path / os.fsdecode(n)).read_bytes() for n in names] == datas
+
+
+def test_errors_name_the_path_as_str(tmp_path):
+    with pytest.raises(FileNotFoundError) as missing:
+        zef.unpack(section(b"out.bin"), tmp_path / "missing")
+    assert missing.value.filename == str(tmp_path / "missing" / "out.bin")
+    (tmp_path / "ro").mkdir()
+    (tmp_path / "ro" / "out.bin").write_bytes(b"old")
+    (tmp_path / "ro" / "out.bin").chmod(0o444)
+    if os.geteuid() != 0:
+        with pytest.raises(PermissionError) as refused:
+            zef.unpack(section(b"out.bin"), os.fsencode(tmp_path / "ro"))
+        assert refused.value.filename == str(tmp_path / "ro" / "out.bin")

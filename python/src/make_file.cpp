@@ -1,0 +1,102 @@
+// Making the file of a decoded section, through the platform layer's safe
+// replace, the one the zefunpack program uses: the bytes go to a temporary
+// file beside the name, which takes the name's place only when complete;
+// its refusals, the attributes a replaced file hands on and the removal of
+// the temporary file when a signal ends the process are the platform's.
+//
+// The platform replaces one file at a time, so calls from several threads
+// take turns. Python's own signal handlers (SIGINT's KeyboardInterrupt) run
+// between the pieces written: an exception they raise removes the temporary
+// file and goes on up. Signals left to their default action end the process
+// through the platform's handler, which removes the temporary file first.
+#include <cerrno>
+#include <unistd.h>
+
+#include "backend.h"
+#include "binding.h"
+
+namespace {
+
+PyThread_type_lock turn;
+
+// Bytes written between two looks at Python's signals.
+constexpr size_t piece = size_t(1) << 20;
+
+// A signal handler raised an exception: no code of the system's or the
+// platform's (error_codes.h) has this value.
+constexpr int raised = -1;
+
+// Writes n bytes to fd; 0, the system's error code, or raised.
+int write_all(int fd, const char* bytes, size_t n) {
+  while (n) {
+    size_t want = n < piece ? n : piece;
+    ssize_t done;
+    Py_BEGIN_ALLOW_THREADS;
+    done = write(fd, bytes, want);
+    Py_END_ALLOW_THREADS;
+    int err = done < 0 ? errno : 0;
+    if (PyErr_CheckSignals() != 0) return raised;
+    if (done < 0 && err != EINTR) return err;
+    if (done == 0) return EIO;
+    if (done > 0) {
+      bytes += done;
+      n -= size_t(done);
+    }
+  }
+  return 0;
+}
+
+// Makes the file: 0, an error code of the platform's, or raised.
+int make(const char* path, const char* bytes, size_t n) {
+  int fd;
+  if (int err = sys_create_beside(path, &fd)) return err;
+  int err = write_all(fd, bytes, n);
+  if (err) {
+    sys_discard(fd);
+    return err;
+  }
+  return sys_replace(fd);
+}
+
+// Waits for the platform's replace, letting other threads run meanwhile.
+void take_turn() {
+  if (PyThread_acquire_lock(turn, NOWAIT_LOCK)) return;
+  Py_BEGIN_ALLOW_THREADS;
+  PyThread_acquire_lock(turn, WAIT_LOCK);
+  Py_END_ALLOW_THREADS;
+}
+
+} // namespace
+
+bool make_file_ready(PyObject*) {
+  turn = PyThread_allocate_lock();
+  if (!turn) PyErr_NoMemory();
+  return turn != nullptr;
+}
+
+const char make_file_doc[] =
+    "_make_file($module, path, data, /)\n--\n\n"
+    "Makes the file at path (bytes, relative to the current directory) holding data,\n"
+    "beside it first; 0, the system's error number, or a negative refusal code\n"
+    "(refusal_text gives its text). zef.unpack calls it after checking the name.";
+
+PyObject* py_make_file(PyObject*, PyObject* args) {
+  const char* path;
+  Py_buffer data;
+  if (!PyArg_ParseTuple(args, "yy*:_make_file", &path, &data)) return nullptr;
+  take_turn();
+  int err = make(path, static_cast<const char*>(data.buf), size_t(data.len));
+  PyThread_release_lock(turn);
+  PyBuffer_Release(&data);
+  if (err == raised) return nullptr;
+  return PyLong_FromLong(err);
+}
+
+const char refusal_text_doc[] = "refusal_text($module, code, /)\n--\n\n"
+                                "The text of a negative code that _make_file returns.";
+
+PyObject* py_refusal_text(PyObject*, PyObject* arg) {
+  long code = PyLong_AsLong(arg);
+  if (code == -1 && PyErr_Occurred()) return nullptr;
+  return PyUnicode_FromString(refusal_text(int(code)));
+}
