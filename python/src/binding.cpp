@@ -40,17 +40,43 @@ PyObject* name_as_bytes(PyObject* obj) {
   return bytes;
 }
 
+namespace {
+
+// A copy of a name with every zero byte as 0x01, for the library's calls;
+// a name longer than the copy's room is cut, and still longer than any the
+// library takes.
+void name_copy(const char* name, size_t len, char (&copy)[name_size + 1]) {
+  if (len > name_size) len = name_size;
+  for (size_t at = 0; at < len; ++at)
+    copy[at] = name[at] ? name[at] : '\x01';
+  copy[len] = '\0';
+}
+
+} // namespace
+
+int name_reason(const char* name, size_t len, int rules) {
+  char copy[name_size + 1];
+  name_copy(name, len, copy);
+  return zef_check_name(copy, rules);
+}
+
+PyObject* shown_name(const char* name, size_t len) {
+  char copy[name_size + 1], shown[name_size + 1];
+  name_copy(name, len, copy);
+  zef_shown_name(copy, ZEF_RULES_POSIX, shown, sizeof shown);
+  return PyUnicode_DecodeUTF8(shown, Py_ssize_t(strlen(shown)), "backslashreplace");
+}
+
 PyObject* encoder_name(PyObject* obj) {
   PyObject* bytes = name_as_bytes(obj);
   if (!bytes) return nullptr;
-  if (size_t(PyBytes_GET_SIZE(bytes)) >= name_size) {
-    PyErr_Format(PyExc_ValueError, "name is longer than %d bytes", int(name_size - 1));
-  } else if (strlen(PyBytes_AS_STRING(bytes)) != size_t(PyBytes_GET_SIZE(bytes)) ||
-             !zef_name_ok(PyBytes_AS_STRING(bytes))) {
-    PyErr_SetString(PyExc_ValueError,
-                    "name may not be empty or hold white space or control characters");
-  } else {
-    return bytes;
+  const char* name = PyBytes_AS_STRING(bytes);
+  size_t len = size_t(PyBytes_GET_SIZE(bytes));
+  int reason = name_reason(name, len, ZEF_RULES_ENCODE);
+  if (reason == 0) return bytes;
+  if (PyObject* shown = shown_name(name, len)) {
+    PyErr_Format(PyExc_ValueError, "%U: %s", shown, zef_name_reason(reason));
+    Py_DECREF(shown);
   }
   Py_DECREF(bytes);
   return nullptr;
@@ -90,9 +116,13 @@ bool is_final(int result) {
   return result >= ZEF_COMPLETE;
 }
 
-bool raise_for_result(int result) {
+bool raise_for_result(int result, const char* name) {
   if (result == ZEF_NAME_TOO_LONG || result == ZEF_NAME_WITH_ZERO) {
-    PyErr_Format(PyExc_ValueError, "name on the header line: %s", zef_result_text(result));
+    // "<name>: <why>", as the programs say it.
+    if (PyObject* shown = shown_name(name, strlen(name))) {
+      PyErr_Format(PyExc_ValueError, "%U: %s", shown, zef_result_text(result));
+      Py_DECREF(shown);
+    }
     return true;
   }
   // A final result without a status (a decoder state the library refused)

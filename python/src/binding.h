@@ -8,9 +8,9 @@
 
 #include "zef.h"
 
-// The longest header name taken, its terminating zero included: the decoding
-// program's own limit, so that what one makes the other reads.
-constexpr size_t name_size = 4096;
+// Room for the longest header name, its terminating zero included: the
+// library's limit for every encoder and decoder.
+constexpr size_t name_size = ZEF_NAME_MAX + 1;
 
 // Below this many bytes the work is shorter than handing the GIL over.
 constexpr size_t gil_free_min = 64 * 1024;
@@ -26,8 +26,18 @@ bool get_text(PyObject* obj, Py_buffer* view);
 // protocol, or an os.PathLike. A new reference, or NULL with an exception.
 PyObject* name_as_bytes(PyObject* obj);
 
+// The library's reason (zef_check_name) against a name of len bytes, zero
+// bytes included, which the library would take for its end: it judges the
+// name with each of them as another control character.
+int name_reason(const char* name, size_t len, int rules);
+
+// A name as messages show it (zef_shown_name: control characters as "?"),
+// as str; bytes that are not UTF-8 as backslash escapes.
+PyObject* shown_name(const char* name, size_t len);
+
 // A header name for the encoder, as name_as_bytes gives it, refused with
-// ValueError and the library's reason when a decoder would not take it.
+// ValueError ("<shown name>: <the library's reason>") when a decoder would
+// not take it.
 PyObject* encoder_name(PyObject* obj);
 
 // The mode written on the header line: an integer from 0 to 0o7777. obj may
@@ -38,10 +48,11 @@ bool header_mode(PyObject* obj, unsigned* mode);
 const char* status_name(int result);
 bool is_final(int result);
 
-// The header names the decoder will not hand out, as a ValueError with the
-// library's text, and a final result that is no status as a SystemError;
-// false (nothing raised) for every other result.
-bool raise_for_result(int result);
+// The header names the decoder will not hand out (name: what the decoder
+// read of it), as a ValueError with the library's text, and a final result
+// that is no status as a SystemError; false (nothing raised) for every other
+// result.
+bool raise_for_result(int result, const char* name);
 
 // A new bytes object of size bytes, not yet filled; a large one asked to
 // come in huge pages where the system offers them.
@@ -66,7 +77,9 @@ PyObject* py_decode_into(PyObject*, PyObject* args, PyObject* kwargs);
 PyObject* py_section_at(PyObject*, PyObject* args);
 PyObject* py_make_file(PyObject*, PyObject* args);
 PyObject* py_refusal_text(PyObject*, PyObject* arg);
+PyObject* py_shown_name(PyObject*, PyObject* arg);
 bool make_file_ready(PyObject* module);
 
 extern const char encode_doc[], encode_into_doc[], encoded_size_doc[], decoded_size_max_doc[],
-    decode_doc[], decode_into_doc[], section_at_doc[], make_file_doc[], refusal_text_doc[];
+    decode_doc[], decode_into_doc[], section_at_doc[], make_file_doc[], refusal_text_doc[],
+    shown_name_doc[];

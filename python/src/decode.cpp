@@ -21,7 +21,7 @@ PyObject* py_decode(PyObject*, PyObject* arg) {
   int r = run_decoder(&run, &out);
   PyBuffer_Release(&text);
   PyObject* result = nullptr;
-  if (r >= 0 && !raise_for_result(r) && cut_to(&out.bytes, out.len))
+  if (r >= 0 && !raise_for_result(r, name) && cut_to(&out.bytes, out.len))
     result = section_tuple(name, &d, out.bytes, r, out.len);
   Py_XDECREF(out.bytes);
   return result;
@@ -88,7 +88,7 @@ PyObject* py_decode_into(PyObject*, PyObject* args, PyObject* kwargs) {
                  out.len);
     return nullptr;
   }
-  if (raise_for_result(r)) return nullptr;
+  if (raise_for_result(r, name)) return nullptr;
   return section_tuple(name, &d, Py_None, r, got);
 }
 
@@ -130,7 +130,7 @@ PyObject* py_section_at(PyObject*, PyObject* args) {
     r = run_decoder(&rest, &out);
   }
   PyObject* result = nullptr;
-  if (r >= 0 && !raise_for_result(r) && cut_to(&out.bytes, out.len)) {
+  if (r >= 0 && !raise_for_result(r, name) && cut_to(&out.bytes, out.len)) {
     // The next search starts with what the decoder did not use: the text it
     // took but left, and the carry it did not take; then the text from
     // where it stopped, unless a Ctrl-Z ended it.

@@ -104,7 +104,7 @@ PyObject* decoder_run(decoder_object* self, const Py_buffer& text, bool end, siz
     self->result = r;
     set_bytes(&self->unused, unused);
   }
-  if (raise_for_result(r)) {
+  if (raise_for_result(r, self->name)) {
     Py_DECREF(out.bytes);
     return nullptr;
   }
@@ -117,7 +117,7 @@ bool usable(decoder_object* self) {
     return false;
   }
   // A refused header name stays the answer.
-  return !raise_for_result(self->result);
+  return !raise_for_result(self->result, self->name);
 }
 
 PyObject* decoder_update(PyObject* obj, PyObject* args, PyObject* kwargs) {

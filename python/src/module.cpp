@@ -41,24 +41,34 @@ PyObject* check_name(PyObject*, PyObject* args, PyObject* kwargs) {
     return name_rules_error();
   PyObject* bytes = name_as_bytes(name_obj);
   if (!bytes) return nullptr;
-  const char* n = PyBytes_AS_STRING(bytes);
-  size_t len = size_t(PyBytes_GET_SIZE(bytes));
-  int reason = zef_check_name(n, rules);
-  // The library reads up to the first zero byte; the rest of the name is
-  // still the name's, and at least holds a control character.
-  if (strlen(n) != len && reason != ZEF_NAME_OUTSIDE && reason != ZEF_NAME_BAD_RULES)
-    reason = ZEF_NAME_CONTROL;
+  int reason = name_reason(PyBytes_AS_STRING(bytes), size_t(PyBytes_GET_SIZE(bytes)), rules);
   Py_DECREF(bytes);
   if (reason == ZEF_NAME_BAD_RULES) return name_rules_error();
   if (reason == 0) Py_RETURN_NONE;
-  const char* text = zef_name_reason(reason);
-  return PyUnicode_FromString(text ? text : "Name refused");
+  return PyUnicode_FromString(zef_name_reason(reason));
 }
 
 const char kernels_doc[] =
     "kernels($module, /)\n--\n\n"
     "The name of the set of line kernels the library chose for this processor (\"scalar\",\n"
     "or a SIMD set such as \"avx2\"); every set gives the same bytes.";
+
+} // namespace
+
+const char shown_name_doc[] =
+    "shown_name($module, name, /)\n--\n\n"
+    "name as zefunpack's messages show it: control characters (C0, DEL, and in UTF-8\n"
+    "the C1 and bidirectional controls) and bytes 0x80-0x9F outside UTF-8 as \"?\".";
+
+PyObject* py_shown_name(PyObject*, PyObject* arg) {
+  PyObject* bytes = name_as_bytes(arg);
+  if (!bytes) return nullptr;
+  PyObject* shown = shown_name(PyBytes_AS_STRING(bytes), size_t(PyBytes_GET_SIZE(bytes)));
+  Py_DECREF(bytes);
+  return shown;
+}
+
+namespace {
 
 PyObject* kernels(PyObject*, PyObject*) {
   return PyUnicode_FromString(zef_kernels());
@@ -78,6 +88,7 @@ PyMethodDef module_methods[] = {
     {"_section_at", py_section_at, METH_VARARGS, section_at_doc},
     {"_make_file", py_make_file, METH_VARARGS, make_file_doc},
     {"refusal_text", py_refusal_text, METH_O, refusal_text_doc},
+    {"shown_name", py_shown_name, METH_O, shown_name_doc},
     {"check_name", function(check_name), METH_VARARGS | METH_KEYWORDS, check_name_doc},
     {"kernels", kernels, METH_NOARGS, kernels_doc},
     {nullptr, nullptr, 0, nullptr}};
@@ -110,7 +121,7 @@ PyMODINIT_FUNC PyInit__zef(void) {
   if (!module) return nullptr;
   if (!add_type(module, &encoder_spec, "Encoder") || !add_type(module, &decoder_spec, "Decoder") ||
       !make_file_ready(module) ||
-      PyModule_AddIntConstant(module, "NAME_MAX", long(name_size - 1)) != 0 ||
+      PyModule_AddIntConstant(module, "NAME_MAX", long(ZEF_NAME_MAX)) != 0 ||
       PyModule_AddIntConstant(module, "REFUSE_NOT_REGULAR", refuse_not_regular) != 0 ||
       PyModule_AddStringConstant(module, "version", zef_version()) != 0) {
     Py_DECREF(module);

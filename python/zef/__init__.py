@@ -31,6 +31,7 @@ from ._zef import (
     encode_into,
     encoded_size,
     kernels,
+    shown_name,
 )
 
 __all__ = [
@@ -48,6 +49,7 @@ __all__ = [
     "encoded_size",
     "kernels",
     "sections",
+    "shown_name",
     "unpack",
 ]
 __version__ = _zef.version
@@ -90,6 +92,12 @@ class Section:
     def name(self) -> str:
         return self.name_bytes.decode("utf-8", "surrogateescape")
 
+    @property
+    def shown_name(self) -> str:
+        """The name as zefunpack's messages show it, safe to print: control
+        characters, C1 and bidirectional controls as "?"."""
+        return shown_name(self.name_bytes)
+
     def _fields(self):
         return (self.name_bytes, self.mode, self.data, self.status, self.size)
 
@@ -124,8 +132,9 @@ def decode(text) -> Section:
     blanks stripped from line ends restored, and a Ctrl-Z ends the text.
     What follows the trailer line is not read.
 
-    ValueError when the header line's name holds a zero byte or is longer
-    than NAME_MAX bytes: such a name cannot be created as it reads.
+    ValueError ("<name>: <reason>", as zefunpack says it) when the header
+    line's name holds a zero byte or is longer than NAME_MAX bytes: such a
+    name cannot be created as it reads.
     """
     return Section(*_zef.decode(text))
 
@@ -168,12 +177,14 @@ class UnsafeNameError(ValueError):
     reason: why, in the words zefunpack uses ("Name leads outside the
       current directory", "Not a regular file", ...).
     name: the name as str (see Section.name).
+
+    Its text is zefunpack's message: the name as shown_name() shows it (a
+    name from a stranger may hold escape sequences, which would drive the
+    terminal), a colon and the reason.
     """
 
     def __init__(self, reason: str, name: str) -> None:
-        # repr: a name from a stranger may hold escape sequences, which would
-        # drive the terminal that shows the message.
-        super().__init__("%r: %s" % (name, reason))
+        super().__init__("%s: %s" % (shown_name(os.fsencode(name)), reason))
         self.reason = reason
         self.name = name
 

@@ -241,6 +241,7 @@ def test_sections_compare_by_value_and_show_what_they_hold():
     shown = repr(zef.decode(text))
     assert shown.startswith(r"Section(name='a\x1b]0;title\x07.bin', mode=0o644, size=100, ")
     assert "status='complete'" in shown and "\x1b" not in shown
+    assert zef.decode(text).shown_name == "a?]0;title?.bin"  # as zefunpack shows it
 
 
 @pytest.mark.parametrize(
@@ -255,3 +256,32 @@ def test_check_name_takes_what_encode_takes(kind):
 def test_help_shows_the_mode_in_octal():
     for thing in (zef.Encoder, zef.encode, zef.encode_into, zef.encoded_size):
         assert "mode=0o644" in pydoc.render_doc(thing)
+
+
+# Names every decoder refuses, which no encoder writes: the library's reason,
+# in zefpack's words where it says "<name>: <reason>".
+REFUSED_BY_EVERY_DECODER = [
+    ("/etc/x", "Name leads outside the current directory", True),
+    ("a/../../x", "Name leads outside the current directory", True),
+    (".zefunpack-Ab12cd", "Name of a temporary file", True),
+    ("a\u202eb.txt", "Name holds control characters", False),
+    ("a\u0085b", "Name holds control characters", False),
+    ("a b", "Name holds blanks", False),
+    ("n" * (zef.NAME_MAX + 1), "Name is too long", False),
+]
+
+
+@pytest.mark.parametrize("name,reason,said_alike", REFUSED_BY_EVERY_DECODER,
+                         ids=[r[1] + " " + ascii(r[0][:12]) for r in REFUSED_BY_EVERY_DECODER])
+def test_encoders_refuse_what_every_decoder_refuses(zefpack, tmp_path, name, reason, said_alike):
+    for call in (lambda: zef.encode(b"x", name), lambda: zef.Encoder(name),
+                 lambda: zef.encoded_size(1, name)):
+        with pytest.raises(ValueError, match=reason) as refused:
+            call()
+    assert "\u202e" not in str(refused.value) and "\x85" not in str(refused.value)
+    (tmp_path / "in").write_bytes(b"x")
+    run = subprocess.run([zefpack, str(tmp_path / "in"), name, str(tmp_path / "out")],
+                         capture_output=True)
+    assert run.returncode == 2 and not (tmp_path / "out").exists()
+    if said_alike:
+        assert run.stderr.decode() == str(refused.value) + "\n"
