@@ -1,7 +1,10 @@
 """Builds the extension zef._zef from its own sources (src/) and the
-library's: the section codec (format/, include/) and the platform layer's
-safe replace (platform/), which zef.unpack uses as the zefunpack program
-does.
+library's: the section codec (format/, include/) and the POSIX backend of
+the platform layer (platform/), whose safe replace zef.unpack uses as the
+zefunpack program does. The backend's start-up steps come with it: closed
+standard handles opened on the null device, SIGXFSZ ignored (as Python
+already does), and ZEF_KERNELS forcing a set of line kernels as it does for
+the programs.
 
 In the source tree those lie beside this folder; an sdist carries copies of
 them beside this file, so that a wheel builds from the sdist alone. Every
@@ -25,18 +28,23 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # source tree.
 ROOT = HERE if os.path.exists(os.path.join(HERE, "include", "zef.h")) else os.path.dirname(HERE)
 
-# The platform layer's files the extension builds: the POSIX replace and
-# what it needs (the directory search's separator, the refusals' texts).
-PLATFORM_SOURCES = [
-    "platform/posix/replace_posix.cpp",
-    "platform/posix/list_posix.cpp",
-    "platform/name_list.cpp",
-    "platform/refusal_text.cpp",
-]
+# The platform layer's files the extension builds: the POSIX backend, as
+# its build file lists them (the replace and what it needs), and the texts
+# of its refusals.
+BACKEND_LIST = "platform/posix/backend.cmake"
+REFUSAL_TEXTS = "platform/refusal_text.cpp"
+
+
+def platform_sources():
+    with open(os.path.join(ROOT, BACKEND_LIST), encoding="utf-8") as f:
+        listed = re.search(r"set\(zef_backend_sources\s+([^)]*)\)", f.read()).group(1)
+    return listed.split() + [REFUSAL_TEXTS]
+
+
 # What an sdist carries of the source tree: the library, and the platform
-# layer's headers and the sources above.
+# layer's headers, the backend's build file and the sources above.
 SDIST_PATTERNS = ["include/*.h", "format/*.h", "format/*.cpp", "format/*/*.cpp", "format/*/*.h",
-                  "platform/*.h", "platform/posix/*.h"] + PLATFORM_SOURCES
+                  "platform/*.h", "platform/posix/*.h", BACKEND_LIST]
 
 
 def library_version():
@@ -65,7 +73,7 @@ def library_sources():
     folder = kernel_folder()
     if folder:
         sources += sorted(glob.glob(os.path.join(ROOT, "format", folder, "*.cpp")))
-    return sources + [os.path.join(ROOT, path) for path in PLATFORM_SOURCES]
+    return sources + [os.path.join(ROOT, path) for path in platform_sources()]
 
 
 # The licence is the source tree's: a copy beside this file goes into the
@@ -106,7 +114,7 @@ class sdist_with_library(sdist):
         super().make_release_tree(base_dir, files)
         if ROOT == HERE:
             return
-        for pattern in SDIST_PATTERNS:
+        for pattern in SDIST_PATTERNS + platform_sources():
             for path in glob.glob(os.path.join(ROOT, pattern)):
                 copy = os.path.join(base_dir, os.path.relpath(path, ROOT))
                 os.makedirs(os.path.dirname(copy), exist_ok=True)

@@ -252,3 +252,11 @@ def test_errors_name_the_path_as_str(tmp_path):
         with pytest.raises(PermissionError) as refused:
             zef.unpack(section(b"out.bin"), os.fsencode(tmp_path / "ro"))
         assert refused.value.filename == str(tmp_path / "ro" / "out.bin")
+
+
+def test_a_process_replaces_what_it_made_before(tmp_path):
+    # zefunpack refuses a file its own run made; a program that unpacks is
+    # no such run, and its second unpack of a name replaces the first.
+    zef.unpack(section(b"out.bin", b"first"), tmp_path)
+    zef.unpack(section(b"out.bin", b"second"), tmp_path)
+    assert (tmp_path / "out.bin").read_bytes() == b"second"
