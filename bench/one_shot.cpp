@@ -10,12 +10,18 @@
 //   encode_huge_mbs, decode_huge_mbs    the same, the buffer advised to come
 //                                       in huge pages as the Python package
 //                                       advises its results (Linux)
+//   encode_4threads_mbs, decode_4threads_mbs
+//                                       four threads at once, each on its own
+//                                       kept buffers: what the machine gives
+//                                       threads of the codec, the ceiling for
+//                                       the Python package's threads
 // bench/python compares the Python package with them.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -105,10 +111,44 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "one_shot: a call on fresh memory failed\n");
     return 1;
   }
+  // Four threads, each with its own output buffers (the input is shared, as
+  // the Python threads share theirs).
+  constexpr int threads = 4;
+  std::vector<std::vector<char>> texts(threads, std::vector<char>(text.size()));
+  std::vector<std::vector<unsigned char>> outs(threads, std::vector<unsigned char>(data.size()));
+  bool threads_ok = true;
+  auto together = [&](auto work) {
+    return median_seconds(runs, [&] {
+      std::vector<std::thread> pool;
+      for (int t = 0; t < threads; ++t)
+        pool.emplace_back(work, t);
+      for (auto& t : pool)
+        t.join();
+    });
+  };
+  std::vector<char> ok(threads, 1);
+  double encode_threads = together([&](int t) {
+    ok[size_t(t)] &= zef_encode_all("data.bin", 0644, data.data(), data.size(),
+                                    texts[size_t(t)].data(), text.size()) == text.size();
+  });
+  double decode_threads = together([&](int t) {
+    char own_name[256];
+    size_t own_got = 0;
+    ok[size_t(t)] &= zef_decode_all(text.data(), len, own_name, sizeof own_name,
+                                    outs[size_t(t)].data(), data.size(), &own_got) == ZEF_COMPLETE;
+  });
+  for (char k : ok)
+    threads_ok &= k != 0;
+  if (!threads_ok) {
+    std::fprintf(stderr, "one_shot: a call in a thread failed\n");
+    return 1;
+  }
   auto mbs = [&](double seconds) { return double(data.size()) / seconds / 1e6; };
   std::printf("kernels %s\nencode_mbs %.0f\ndecode_mbs %.0f\nencode_fresh_mbs %.0f\n"
-              "decode_fresh_mbs %.0f\nencode_huge_mbs %.0f\ndecode_huge_mbs %.0f\n",
+              "decode_fresh_mbs %.0f\nencode_huge_mbs %.0f\ndecode_huge_mbs %.0f\n"
+              "encode_4threads_mbs %.0f\ndecode_4threads_mbs %.0f\n",
               zef_kernels(), mbs(encode), mbs(decode), mbs(fresh[0][0]), mbs(fresh[0][1]),
-              mbs(fresh[1][0]), mbs(fresh[1][1]));
+              mbs(fresh[1][0]), mbs(fresh[1][1]), threads * mbs(encode_threads),
+              threads * mbs(decode_threads));
   return 0;
 }

@@ -1,5 +1,7 @@
 """Speed of the Python package zef next to the standard library's base64
-codec and the C library's own one-shot calls, in one run on one machine.
+codec and the C library's own one-shot calls, in one run on one machine:
+the calls that return new memory, the *_into calls into buffers kept from
+call to call, and four threads at once, each with its own buffers.
 
     python3 bench/python_bench.py ONE_SHOT [MiB] [runs]
 
@@ -31,17 +33,17 @@ def median_seconds(work, runs):
     return statistics.median(times)
 
 
-def threads_seconds(work, threads, runs):
-    """Median time for `threads` threads each doing work once, together."""
+def threads_seconds(works, runs):
+    """Median time for one thread per work, each doing it once, together."""
 
     def once():
-        started = threading.Barrier(threads + 1)
+        started = threading.Barrier(len(works) + 1)
 
-        def run():
+        def run(work):
             started.wait()
             work()
 
-        pool = [threading.Thread(target=run) for _ in range(threads)]
+        pool = [threading.Thread(target=run, args=(work,)) for work in works]
         for t in pool:
             t.start()
         started.wait()
@@ -67,12 +69,24 @@ def main():
     text = zef.encode(data, "data.bin")
     b64 = binascii.b2a_base64(data)
     assert zef.decode(text).data == data and binascii.a2b_base64(b64) == data
+    # Buffers made once and kept, as a caller of the *_into calls keeps them:
+    # one set per thread.
+    def rooms():
+        return bytearray(len(text)), bytearray(len(data))
+
+    kept = rooms()
     calls = {
         "encode": lambda: zef.encode(data, "data.bin"),
         "b2a": lambda: binascii.b2a_base64(data),
         "decode": lambda: zef.decode(text),
         "a2b": lambda: binascii.a2b_base64(b64),
+        "encode_into": lambda: zef.encode_into(data, "data.bin", kept[0]),
+        "decode_into": lambda: zef.decode_into(text, kept[1]),
     }
+    assert calls["encode_into"]() == len(text) and calls["decode_into"]().size == len(data)
+    into = {"encode_into": lambda room: zef.encode_into(data, "data.bin", room[0]),
+            "decode_into": lambda room: zef.decode_into(text, room[1])}
+    thread_rooms = [rooms() for _ in range(4)]
 
     # On a shared machine the load changes from second to second: every
     # round times each call once (a median of runs), the C program and the
@@ -88,20 +102,22 @@ def main():
         c = {k: float(v) for k, v in c_figures(one_shot, mib, runs).items() if k != "kernels"}
         for name, base in (("encode", "b2a"), ("decode", "a2b")):
             speed = len(data) / t[name] / 1e6
+            speed_into = len(data) / t[name + "_into"] / 1e6
             note(speeds, name, speed)
+            note(speeds, name + "_into", speed_into)
             note(speeds, base, len(data) / t[base] / 1e6)
             note(speeds, name + " C kept", c[name + "_mbs"])
             note(speeds, name + " C fresh", c[name + "_fresh_mbs"])
-            note(speeds, name + " C huge", c[name + "_huge_mbs"])
             note(ratios, name + " binascii", t[base] / t[name])
-            note(ratios, name + " C kept", c[name + "_mbs"] / speed)
             note(ratios, name + " C fresh", c[name + "_fresh_mbs"] / speed)
-            note(ratios, name + " C huge", c[name + "_huge_mbs"] / speed)
-            one = threads_seconds(calls[name], 1, runs)
-            four = threads_seconds(calls[name], 4, runs)
+            note(ratios, name + "_into C kept", c[name + "_mbs"] / speed_into)
+            work = into[name + "_into"]
+            one = threads_seconds([lambda: work(thread_rooms[0])], runs)
+            four = threads_seconds([lambda room=room: work(room) for room in thread_rooms], runs)
             note(speeds, name + " 1 thread", len(data) / one / 1e6)
             note(speeds, name + " 4 threads", 4 * len(data) / four / 1e6)
             note(ratios, name + " threads", 4 * one / four)
+            note(ratios, name + " C threads", c[name + "_4threads_mbs"] / c[name + "_mbs"])
 
     def med(table, key):
         return statistics.median(table[key])
@@ -120,22 +136,24 @@ def main():
     print("| `binascii.b2a_base64(data)` | %.0f | | |" % med(speeds, "b2a"))
     print("| `binascii.a2b_base64(b64)` | %.0f | | |" % med(speeds, "a2b"))
     for name in ("encode", "decode"):
-        vs_base, vs_c = med(ratios, name + " binascii"), med(ratios, name + " C kept")
-        print("| `zef.%s` | %.0f | %.2fx binascii; C %.2fx as fast (buffers kept), %.2fx (fresh "
-              "output), %.2fx (fresh output in huge pages) | >= 4x: %s; <= 1.3x: %s |"
-              % (name, med(speeds, name), vs_base, vs_c, med(ratios, name + " C fresh"),
-                 med(ratios, name + " C huge"), verdict(vs_base >= 4), verdict(vs_c <= 1.3)))
-        print("| C `zef_%s_all`, buffers kept | %.0f | | |" % (name, med(speeds, name + " C kept")))
-        print("| C `zef_%s_all`, fresh output (malloc) | %.0f | | |"
+        vs_base = med(ratios, name + " binascii")
+        print("| `zef.%s` (new memory) | %.0f | %.2fx binascii; C into new memory %.2fx as fast "
+              "| >= 4x binascii: %s |" % (name, med(speeds, name), vs_base,
+                                          med(ratios, name + " C fresh"), verdict(vs_base >= 4)))
+        vs_c = med(ratios, name + "_into C kept")
+        print("| `zef.%s_into` (buffer kept) | %.0f | C `zef_%s_all` into a kept buffer %.2fx as "
+              "fast | <= 1.1x: %s |" % (name, med(speeds, name + "_into"), name, vs_c,
+                                        verdict(vs_c <= 1.1)))
+        print("| C `zef_%s_all`, buffer kept | %.0f | | |" % (name, med(speeds, name + " C kept")))
+        print("| C `zef_%s_all`, new memory (malloc) | %.0f | | |"
               % (name, med(speeds, name + " C fresh")))
-        print("| C `zef_%s_all`, fresh output in huge pages (malloc, madvise) | %.0f | | |"
-              % (name, med(speeds, name + " C huge")))
     for name in ("encode", "decode"):
         ratio = med(ratios, name + " threads")
-        print("| `zef.%s`, 4 threads at once | %.0f (one thread: %.0f) | %.2fx the throughput of "
-              "one | >= 1.7x: %s |" % (name, med(speeds, name + " 4 threads"),
-                                      med(speeds, name + " 1 thread"), ratio,
-                                      verdict(ratio >= 1.7)))
+        print("| `zef.%s_into`, 4 threads at once, each its own kept buffer | %.0f (one thread: "
+              "%.0f) | %.2fx the throughput of one; the C library's own 4 threads: %.2fx | "
+              ">= 3x: %s |"
+              % (name, med(speeds, name + " 4 threads"), med(speeds, name + " 1 thread"), ratio,
+                 med(ratios, name + " C threads"), verdict(ratio >= 3)))
 
 
 def cpu_name():

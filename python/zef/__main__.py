@@ -1,0 +1,176 @@
+"""A small command line on the package's calls:
+
+    python -m zef encode [--name NAME] [--mode MODE] FILE...
+    python -m zef decode [--directory DIR] FILE...
+    python -m zef list FILE...
+
+encode writes a section for each FILE to standard output, under the file's
+own name and permission bits unless told otherwise; decode makes the file of
+the first section in each FILE as zefunpack does, beneath DIR; list says
+what each section of each FILE would make, as zefunpack --list does: mode,
+size, how it ended, and the name. "-" is standard input. The exit status is
+zefunpack's: 0 when everything was made, 1 when an input cannot be read, 2
+for wrong arguments, 4 when a file was not made or not written whole.
+"""
+
+import argparse
+import os
+import sys
+
+import zef
+
+STATUS_INPUT_ERROR = 1
+STATUS_USAGE = 2
+STATUS_OUTPUT_ERROR = 4
+
+# Bytes read at a time: a file of any size is encoded in constant memory.
+CHUNK = 1 << 20
+
+
+def say(text):
+    sys.stderr.write(text + "\n")
+    sys.stderr.flush()
+
+
+def read_all(path):
+    if path == "-":
+        return sys.stdin.buffer.read()
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def encode(args):
+    if args.name is not None and len(args.files) != 1:
+        say("--name takes one FILE")
+        return STATUS_USAGE
+    out = sys.stdout.buffer
+    for path in args.files:
+        if path == "-" and args.name is None:
+            say("-: standard input needs --name")
+            return STATUS_USAGE
+        try:
+            f = sys.stdin.buffer if path == "-" else open(path, "rb")
+        except OSError as e:
+            say("%s: %s" % (path, e.strerror))
+            return STATUS_INPUT_ERROR
+        with f:
+            mode = args.mode
+            if mode is None:
+                mode = 0o644 if path == "-" else os.fstat(f.fileno()).st_mode & 0o777
+            try:
+                encoder = zef.Encoder(os.path.basename(path) if args.name is None else args.name,
+                                      mode)
+            except ValueError as e:
+                say(str(e))
+                return STATUS_USAGE
+            try:
+                while True:
+                    chunk = f.read(CHUNK)
+                    if not chunk:
+                        break
+                    out.write(encoder.update(chunk))
+            except OSError as e:
+                say("%s: %s" % (path, e.strerror))
+                return STATUS_INPUT_ERROR
+            out.write(encoder.finish())
+    out.flush()
+    return 0
+
+
+def decode(args):
+    status = 0
+    for path in args.files:
+        try:
+            text = read_all(path)
+        except OSError as e:
+            say("%s: %s" % (path, e.strerror))
+            return STATUS_INPUT_ERROR
+        try:
+            section = zef.unpack(text, args.directory)
+        except ValueError as e:  # zef.UnsafeNameError too
+            say(str(e))
+            status = STATUS_OUTPUT_ERROR
+            continue
+        except OSError as e:
+            say("%s: %s" % (zef.shown_name(os.fsencode(e.filename or path)), e.strerror))
+            status = STATUS_OUTPUT_ERROR
+            continue
+        if section.status == "no_begin":
+            say("No begin line")
+        elif section.status == "short":
+            say("Short file")
+        if section.status in ("short", "no_end"):
+            say("No end line")
+    return status
+
+
+STATES = {"complete": "complete", "short": "short", "no_end": "no end"}
+
+
+def each_section(text):
+    """(decoder, its bytes, why its name was refused or None) for every
+    section of text; a section whose name the decoder refuses is passed
+    over, as the text after it is searched still."""
+    while True:
+        decoder = zef.Decoder()
+        try:
+            data = decoder.update(text)
+            if not decoder.eof:
+                data += decoder.finish()
+            refused = None
+        except ValueError as e:
+            data, refused = b"", str(e)
+        if decoder.status == "no_begin":
+            return
+        yield decoder, data, refused
+        text = decoder.unused_data
+
+
+def list_sections(args):
+    out = sys.stdout
+    status = 0
+    for path in args.files:
+        try:
+            text = read_all(path)
+        except OSError as e:
+            say("%s: %s" % (path, e.strerror))
+            return STATUS_INPUT_ERROR
+        for decoder, data, refused in each_section(text):
+            # A name the decoder refused has no mode either.
+            mode = "-" if decoder.mode is None else "%o" % decoder.mode
+            shown = refused or zef.shown_name(decoder.name_bytes)
+            reason = refused or zef.check_name(decoder.name_bytes)
+            if reason is not None:
+                out.write("%s %d refused %s\n" % (mode, len(data), refused or shown + ": " + reason))
+                status = STATUS_OUTPUT_ERROR
+            else:
+                out.write("%s %d %s %s\n" % (mode, len(data), STATES[decoder.status], shown))
+    out.flush()
+    return status
+
+
+def octal(text):
+    return int(text, 8)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(prog="python -m zef", description=__doc__.split("\n\n")[0])
+    commands = parser.add_subparsers(dest="command", required=True)
+    p = commands.add_parser("encode", help="write a section for each FILE to standard output")
+    p.add_argument("--name", help="the name on the header line (one FILE)")
+    p.add_argument("--mode", type=octal, help="the mode on the header line, in octal")
+    p.add_argument("files", nargs="+", metavar="FILE")
+    p.set_defaults(run=encode)
+    p = commands.add_parser("decode", help="make the file of the first section in each FILE")
+    p.add_argument("--directory", default=".", help="make the files beneath DIR")
+    p.add_argument("files", nargs="+", metavar="FILE")
+    p.set_defaults(run=decode)
+    p = commands.add_parser("list", help="say what each section in each FILE would make")
+    p.add_argument("files", nargs="+", metavar="FILE")
+    p.set_defaults(run=list_sections)
+    args = parser.parse_args(argv)
+    return args.run(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
