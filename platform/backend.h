@@ -110,10 +110,11 @@ int sys_write(int handle, const void* src, size_t n, size_t* done);
 // current one, wherever the directory is moved or renamed meanwhile. 0 or
 // the system's error code (a file at path: its code for "not a directory").
 int sys_set_output_dir(const char* path);
-// From now on sys_create_beside refuses with refuse_exists whatever is at
-// its path, and sys_replace never puts its file over one that appeared
-// there meanwhile (refuse_exists again).
-void sys_keep_existing_files();
+// With keep, from now on sys_create_beside refuses with refuse_exists
+// whatever is at its path, and sys_replace never puts its file over one that
+// appeared there meanwhile (refuse_exists again); without, files at a path
+// are replaced again (a binding's caller chooses for each file).
+void sys_keep_existing_files(bool keep);
 // What sys_create_beside would return for path, with nothing created: 0 or
 // its refusal.
 int sys_check_beside(const char* path);

@@ -8,7 +8,7 @@ int make_files_in(const char* path) {
 }
 
 void keep_existing_files() {
-  sys_keep_existing_files();
+  sys_keep_existing_files(true);
 }
 
 int check_beside(const char* path) {

@@ -27,6 +27,6 @@ int sys_set_output_dir(const char* path) {
   return 0;
 }
 
-void sys_keep_existing_files() {
-  keep_existing = true;
+void sys_keep_existing_files(bool keep) {
+  keep_existing = keep;
 }

@@ -74,8 +74,8 @@ int sys_set_output_dir(const char* path) {
   return 0;
 }
 
-void sys_keep_existing_files() {
-  keep_existing = true;
+void sys_keep_existing_files(bool keep) {
+  keep_existing = keep;
 }
 
 int to_wide_output_path(const char* name, wchar_t* out) {

@@ -75,21 +75,30 @@ bool make_file_ready(PyObject*) {
 }
 
 const char make_file_doc[] =
-    "_make_file($module, path, data, /)\n--\n\n"
-    "Makes the file at path (bytes, relative to the current directory) holding data,\n"
-    "beside it first; 0, the system's error number, or a negative refusal code\n"
-    "(refusal_text gives its text). zef.unpack calls it after checking the name.";
+    "_make_file($module, directory, path, data, overwrite, /)\n--\n\n"
+    "Makes the file at path (bytes, beneath the directory at directory, which is opened\n"
+    "once and held) holding data, beside it first; with overwrite false an existing file\n"
+    "at path is kept. (code, at_directory): code 0, the system's error number, or a\n"
+    "negative refusal code (refusal_text gives its text); at_directory when the directory\n"
+    "itself failed. zef.unpack calls it after checking the name.";
 
 PyObject* py_make_file(PyObject*, PyObject* args) {
-  const char* path;
+  const char *directory, *path;
   Py_buffer data;
-  if (!PyArg_ParseTuple(args, "yy*:_make_file", &path, &data)) return nullptr;
+  int overwrite;
+  if (!PyArg_ParseTuple(args, "yyy*p:_make_file", &directory, &path, &data, &overwrite))
+    return nullptr;
   take_turn();
-  int err = make(path, static_cast<const char*>(data.buf), size_t(data.len));
+  int err = sys_set_output_dir(directory);
+  bool at_directory = err != 0;
+  if (!err) {
+    sys_keep_existing_files(!overwrite);
+    err = make(path, static_cast<const char*>(data.buf), size_t(data.len));
+  }
   PyThread_release_lock(turn);
   PyBuffer_Release(&data);
   if (err == raised) return nullptr;
-  return PyLong_FromLong(err);
+  return Py_BuildValue("(iO)", err, at_directory ? Py_True : Py_False);
 }
 
 const char refusal_text_doc[] = "refusal_text($module, code, /)\n--\n\n"

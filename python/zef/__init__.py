@@ -189,19 +189,22 @@ class UnsafeNameError(ValueError):
         self.name = name
 
 
-def unpack(text, directory=".") -> Section:
-    """unpack(text, directory=".") -> Section
+def unpack(text, directory=".", overwrite=True) -> Section:
+    """unpack(text, directory=".", overwrite=True) -> Section
 
-    Makes the file of the first section in text under directory, as
-    zefunpack makes it in its current directory, and returns the section.
+    Makes the file of the first section in text beneath directory, as
+    zefunpack --directory makes it, and returns the section. The directory
+    is opened once and held: the name is taken beneath it wherever it is
+    moved meanwhile. With overwrite=False a file at the name is kept, also
+    one that appears while the new one is written: FileExistsError.
 
     The name comes from whoever wrote the text, so nothing is made when it
     leads outside the directory (absolute, or a ".." component), holds
     control characters, has the form of zefunpack's temporary files, or
-    when a symbolic link, FIFO, device or socket is at the name: these raise
-    UnsafeNameError and leave everything as it was. A directory on the way
-    to the name may be a symbolic link, which is followed: the links below
-    the directory are the user's own. Directories are not created.
+    when a symbolic link, FIFO, device or socket is at the name, or a link
+    among the name's directories belongs to another user: these raise
+    UnsafeNameError and leave everything as it was. Directories are not
+    created.
 
     The bytes go to a new temporary file beside the name (".zefunpack-" and
     six letters or digits, readable by the user alone), which is renamed
@@ -229,14 +232,14 @@ def unpack(text, directory=".") -> Section:
     if reason is not None:
         raise UnsafeNameError(reason, section.name)
     where = os.fsencode(directory)
-    path = os.path.join(where, name) if where != b"." else name
-    shown = os.fsdecode(path)
-    code = _zef._make_file(path, section.data)
+    path = os.fsdecode(os.path.join(where, name) if where != b"." else name)
+    code, at_directory = _zef._make_file(where, name, section.data, overwrite)
+    if at_directory:
+        path = os.fsdecode(where)
     if code > 0:
-        raise OSError(code, os.strerror(code), shown)
+        raise OSError(code, os.strerror(code), path)
+    if code in (_zef.REFUSE_EXISTS, _zef.REFUSE_TEMP_REPLACED):
+        raise FileExistsError(errno.EEXIST, _zef.refusal_text(code), path)
     if code < 0:
-        text = _zef.refusal_text(code)
-        if code == _zef.REFUSE_NOT_REGULAR:
-            raise UnsafeNameError(text, section.name)
-        raise FileExistsError(errno.EEXIST, text, shown)
+        raise UnsafeNameError(_zef.refusal_text(code), section.name)
     return section

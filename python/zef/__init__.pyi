@@ -45,7 +45,9 @@ def check_name(
     name: _Name, rules: Literal["posix", "dos", "windows"] = "posix"
 ) -> Optional[str]: ...
 def unpack(
-    text: _Text, directory: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]] = "."
+    text: _Text,
+    directory: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]] = ".",
+    overwrite: bool = True,
 ) -> Section: ...
 
 class UnsafeNameError(ValueError):

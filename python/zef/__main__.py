@@ -1,12 +1,13 @@
 """A small command line on the package's calls:
 
     python -m zef encode [--name NAME] [--mode MODE] FILE...
-    python -m zef decode [--directory DIR] FILE...
+    python -m zef decode [--directory DIR] [--no-clobber] FILE...
     python -m zef list FILE...
 
 encode writes a section for each FILE to standard output, under the file's
 own name and permission bits unless told otherwise; decode makes the file of
-the first section in each FILE as zefunpack does, beneath DIR; list says
+the first section in each FILE as zefunpack does, beneath DIR, keeping
+existing files with --no-clobber; list says
 what each section of each FILE would make, as zefunpack --list does: mode,
 size, how it ended, and the name. "-" is standard input. The exit status is
 zefunpack's: 0 when everything was made, 1 when an input cannot be read, 2
@@ -86,7 +87,7 @@ def decode(args):
             say("%s: %s" % (path, e.strerror))
             return STATUS_INPUT_ERROR
         try:
-            section = zef.unpack(text, args.directory)
+            section = zef.unpack(text, args.directory, overwrite=not args.no_clobber)
         except ValueError as e:  # zef.UnsafeNameError too
             say(str(e))
             status = STATUS_OUTPUT_ERROR
@@ -163,6 +164,7 @@ def main(argv=None):
     p.set_defaults(run=encode)
     p = commands.add_parser("decode", help="make the file of the first section in each FILE")
     p.add_argument("--directory", default=".", help="make the files beneath DIR")
+    p.add_argument("--no-clobber", action="store_true", help="keep a file already at a name")
     p.add_argument("files", nargs="+", metavar="FILE")
     p.set_defaults(run=decode)
     p = commands.add_parser("list", help="say what each section in each FILE would make")

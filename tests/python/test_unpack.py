@@ -244,7 +244,10 @@ def test_threads_make_their_files_each_whole(tmp_path):
 def test_errors_name_the_path_as_str(tmp_path):
     with pytest.raises(FileNotFoundError) as missing:
         zef.unpack(section(b"out.bin"), tmp_path / "missing")
-    assert missing.value.filename == str(tmp_path / "missing" / "out.bin")
+    assert missing.value.filename == str(tmp_path / "missing")
+    with pytest.raises(FileNotFoundError) as missing:
+        zef.unpack(section(b"sub/out.bin"), tmp_path)
+    assert missing.value.filename == str(tmp_path / "sub" / "out.bin")
     (tmp_path / "ro").mkdir()
     (tmp_path / "ro" / "out.bin").write_bytes(b"old")
     (tmp_path / "ro" / "out.bin").chmod(0o444)
@@ -260,3 +263,14 @@ def test_a_process_replaces_what_it_made_before(tmp_path):
     zef.unpack(section(b"out.bin", b"first"), tmp_path)
     zef.unpack(section(b"out.bin", b"second"), tmp_path)
     assert (tmp_path / "out.bin").read_bytes() == b"second"
+
+
+def test_overwrite_false_keeps_what_is_at_the_name(tmp_path):
+    (tmp_path / "old.bin").write_bytes(b"old")
+    with pytest.raises(FileExistsError, match="File exists") as kept:
+        zef.unpack(section(b"old.bin"), tmp_path, overwrite=False)
+    assert kept.value.filename == str(tmp_path / "old.bin")
+    assert (tmp_path / "old.bin").read_bytes() == b"old"
+    zef.unpack(section(b"new.bin"), tmp_path, overwrite=False)
+    assert sorted(os.listdir(tmp_path)) == ["new.bin", "old.bin"]
+    assert (tmp_path / "new.bin").read_bytes() == DATA
