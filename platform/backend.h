@@ -116,7 +116,8 @@ int sys_set_output_dir(const char* path);
 // are replaced again (a binding's caller chooses for each file).
 void sys_keep_existing_files(bool keep);
 // What sys_create_beside would return for path, with nothing created: 0 or
-// its refusal.
+// its refusal. For a listing: a name that an earlier call found free, which
+// the run would have made by then, gives refuse_made_by_run.
 int sys_check_beside(const char* path);
 
 // --- The rest of the process.

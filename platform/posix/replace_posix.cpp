@@ -445,6 +445,7 @@ int sys_create_beside(const char* path, int* handle) {
 
 int sys_check_beside(const char* path) {
   int err = open_and_check(path);
+  if (!err) err = note_listed(dir_fd, last_name);
   close_target_dir();
   return err;
 }

@@ -8,3 +8,8 @@
 int to_wide_output_path(const char* name, wchar_t* out);
 // Whether a file at a name is kept (sys_keep_existing_files).
 extern bool keep_existing;
+
+// For a listing (sys_check_beside): refuse_made_by_run when the wide path
+// was listed as made before (its full path, without regard to case), else
+// notes it and returns 0 (refuse_run_files_full once the list is full).
+int note_listed(const wchar_t* path);

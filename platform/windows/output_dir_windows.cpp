@@ -78,6 +78,36 @@ void sys_keep_existing_files(bool keep) {
   keep_existing = keep;
 }
 
+namespace {
+
+// The full paths a listing found free to make, one after another, each
+// ending in a zero: a run would make each, and refuse a later section of
+// the same file as made by this run already.
+wchar_t listed[1 << 16];
+size_t listed_len;
+
+} // namespace
+
+int note_listed(const wchar_t* path) {
+  static wchar_t full[wide_path_max];
+  DWORD n = GetFullPathNameW(path, DWORD(wide_path_max), full, nullptr);
+  if (n == 0) return int(GetLastError());
+  if (n >= wide_path_max) return ERROR_FILENAME_EXCED_RANGE;
+  for (size_t at = 0; at < listed_len;) {
+    const wchar_t* p = listed + at;
+    int len = 0;
+    while (p[len])
+      ++len;
+    if (CompareStringOrdinal(p, len, full, int(n), TRUE) == CSTR_EQUAL) return refuse_made_by_run;
+    at += size_t(len) + 1;
+  }
+  if (listed_len + n + 1 > sizeof listed / sizeof listed[0]) return refuse_run_files_full;
+  for (DWORD k = 0; k <= n; ++k)
+    listed[listed_len + k] = full[k];
+  listed_len += n + 1;
+  return 0;
+}
+
 int to_wide_output_path(const char* name, wchar_t* out) {
   if (held == INVALID_HANDLE_VALUE) return to_wide_path(name, out);
   return to_wide_path_beneath(dir_w, dir_len, name, out);

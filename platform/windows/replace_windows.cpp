@@ -190,7 +190,8 @@ int check_path(const char* path, DWORD* attributes) {
 
 int sys_check_beside(const char* path) {
   DWORD attributes;
-  return check_path(path, &attributes);
+  int err = check_path(path, &attributes);
+  return err ? err : note_listed(target_w);
 }
 
 int sys_create_beside(const char* path, int* handle) {

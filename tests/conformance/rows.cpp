@@ -1243,6 +1243,7 @@ std::vector<row> option_rows() {
   std::string no_end = replace_all(reference_section("n.txt", "abc"), "end\r\n", "");
   std::string mail = "From a\n" + reference_section("one.txt", "1") + "text\n" +
                      reference_section("two.txt", "2") + hostile + reference_section("four", "4");
+  std::string twice = mail + reference_section("one.txt", "again");
   const std::string outside = "../x: Name leads outside the current directory\n";
   const std::string try_help = "Try 'zefunpack --help' for more information.\n";
   return {
@@ -1298,6 +1299,24 @@ std::vector<row> option_rows() {
        working("mail.box"),
        outside,
        {{"one.txt", "1"}, {"two.txt", "2"}, {"four", "4"}}},
+      // A name twice: the run keeps the first, and the listing says so.
+      {"o_twice",
+       "zefunpack",
+       {"--all", "mail.box"},
+       {{"mail.box", twice}},
+       "",
+       4,
+       working("mail.box"),
+       outside + "one.txt: Made by this run already\n",
+       {{"one.txt", "1"}, {"two.txt", "2"}, {"four", "4"}}},
+      {"o_lstall",
+       "zefunpack",
+       {"--list", "--all", "mail.box"},
+       {{"mail.box", twice}},
+       "",
+       4,
+       working("mail.box") + "755 1 complete one.txt\n755 1 complete two.txt\n755 1 refused " +
+           outside + "755 1 complete four\n755 5 refused one.txt: Made by this run already\n"},
       {"o_strict",
        "zefunpack",
        {"--strict", "junk.zef", "noend.zef"},
@@ -1464,6 +1483,8 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
       {"dos", "o_noclob", dos_options},
       {"dos", "o_all", dos_options},
       {"dos", "o_strict", dos_options},
+      {"dos", "o_twice", dos_options},
+      {"dos", "o_lstall", dos_options},
       {"dos", "o_dash", dos_options},
       {"dos", "o_unkn", dos_options},
       {"dos", "o_late", dos_options},
@@ -1477,6 +1498,8 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
       {"web", "o_noclob", page_options},
       {"web", "o_all", page_options},
       {"web", "o_strict", page_options},
+      {"web", "o_twice", page_options},
+      {"web", "o_lstall", page_options},
       {"web", "o_dash", page_options},
       {"web", "o_unkn", page_options},
       {"web", "o_late", page_options},

@@ -65,7 +65,8 @@ TEST(ZefunpackOptions, Table) {
        4,
        "Working with mail.box\n755 6 complete one.txt\n755 2 complete two.txt\n755 1 complete "
        "three\n"
-       "755 6 complete two.txt\n755 1 refused ../four: Name leads outside the current directory\n",
+       "755 6 refused two.txt: Made by this run already\n"
+       "755 1 refused ../four: Name leads outside the current directory\n",
        "",
        {}},
       {"--all decodes every section: a second of one name and the hostile one are refused",
