@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fed_program.h"
 #include "reference_section.h"
 #include "run_program.h"
 #include "text_tools.h"
@@ -334,6 +335,23 @@ TEST(ZefunpackOptions, NoClobberKeepsWhatIsThere) {
   r = run_program(unpack, {"--no-clobber", "--list", "one.zef"}, {.cwd = d.path});
   EXPECT_EQ(r.out, "Working with one.zef\n755 3 refused a.txt: File exists\n");
   EXPECT_EQ(r.status, 4);
+}
+
+// A file that appears at the name while the section is decoded is kept
+// too: the decoded file is put in place only where nothing is.
+TEST(ZefunpackOptions, NoClobberKeepsAFileThatAppearsMeanwhile) {
+  temp_dir d;
+  std::string data = random_bytes(200000, 7);
+  section_parts s = split_section(reference_section("f.bin", data));
+  fed_program dec = start_fed(unpack, {"--no-clobber"}, {.cwd = d.path});
+  feed(dec, s.head + s.data.substr(0, 100000));
+  ASSERT_TRUE(wait_for_names(d.path, ".zefunpack-", 1));
+  write_file(d / "f.bin", "planted");
+  feed(dec, s.data.substr(100000) + s.tail);
+  run_result r = finish_fed(dec);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "f.bin: File exists\n");
+  EXPECT_EQ(snapshot(d.path), (std::map<std::string, std::string>{{"f.bin", "planted"}}));
 }
 
 // "-" is standard input for both programs; a remote name is a name,
