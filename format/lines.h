@@ -23,6 +23,12 @@ constexpr size_t decode_line_reach = 1 + (63 + 2) / 3 * 4;
 // written, 1 + ceil(n / 3) * 4 + 2.
 size_t encode_line(const unsigned char* src, size_t n, char* dst);
 
+// How far ahead of their stores the wide kernels ask for the cache lines
+// they will write. Writing whole lines of text or bytes faster than the
+// cache brings lines in from the next level, they wait on it otherwise; the
+// hint costs nothing where the lines are there already, and never faults.
+constexpr size_t store_ahead = 512;
+
 // Writes one full data line per block of 45 bytes: blocks * 45 bytes are read
 // from src and blocks * full_line_chars characters written to dst, no more.
 using encode_lines_fn = void(const unsigned char* src, size_t blocks, char* dst);

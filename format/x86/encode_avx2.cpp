@@ -119,8 +119,10 @@ void encode_lines_avx2(const unsigned char* src, size_t blocks, char* dst) {
   if (blocks == 1) return;
   size_t last = blocks - 1;
   dst[full_line_chars] = full_line_count; // every later count comes with the line end before it
-  for (size_t b = 1; b < last; ++b)
+  for (size_t b = 1; b < last; ++b) {
+    __builtin_prefetch(dst + b * full_line_chars + store_ahead, 1);
     e.inner_line(src + b * line_bytes, dst + b * full_line_chars);
+  }
   e.single_line(src + last * line_bytes, dst + last * full_line_chars);
 }
 ZEF_TARGET_END

@@ -84,8 +84,10 @@ void encode_lines_avx512(const unsigned char* src, size_t blocks, char* dst) {
   // A line with another after it loads 64 bytes (into the next block) and
   // stores 64 characters.
   size_t b = 0;
-  for (; b + 1 < blocks; ++b, src += line_bytes, dst += full_line_chars)
+  for (; b + 1 < blocks; ++b, src += line_bytes, dst += full_line_chars) {
+    __builtin_prefetch(dst + store_ahead, 1);
     _mm512_storeu_si512(dst, encode(_mm512_loadu_si512(src)));
+  }
   if (b < blocks) _mm512_mask_storeu_epi8(dst, line, encode(_mm512_maskz_loadu_epi8(block, src)));
 }
 ZEF_TARGET_END
