@@ -101,6 +101,7 @@ drop_carriage_returns_fn drop_carriage_returns;
 struct line_kernels {
   const char* name;
   bool (*usable)();
+  bool (*taken)(); // whether the automatic choice takes it where it runs
   encode_lines_fn* encode;
   decode_lines_fn* decode;
   drop_carriage_returns_fn* drop_crs;
@@ -108,12 +109,13 @@ struct line_kernels {
 };
 
 // Every set built in, scalar first, then in rising order of preference (the
-// last one the processor can run is chosen); *count gets their number.
+// last one the processor can run and that is taken on it is chosen); *count
+// gets their number.
 const line_kernels* all_line_kernels(size_t* count);
 // The set that encode_lines, decode_lines, drop_carriage_returns and
 // decode_full_lines use: the one zef_force_kernels took, or else
 // choose_line_kernels(nullptr), chosen on first use.
 const line_kernels* chosen_line_kernels();
 // The set named forced (null: none named) when the processor runs it,
-// otherwise the last set built in that the processor runs.
+// otherwise the last set built in that the processor runs and takes.
 const line_kernels* choose_line_kernels(const char* forced);

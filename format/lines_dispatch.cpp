@@ -1,30 +1,55 @@
 // Kernel choice. Every build has the scalar reference; on x86-64 the SIMD
 // sets of x86/ are built in too, and the processor is asked once, on first
 // use, which of them it runs, so that one program runs on any x86-64 and
-// uses the widest kernels it can. On ARM the NEON set of arm/ is built in:
+// uses the fastest kernels it runs. On ARM the NEON set of arm/ is built in:
 // always there on AArch64, asked for on 32-bit ARM. A WebAssembly build with
 // SIMD has the simd128 set of wasm/ (the engine that loads such a module runs
 // it). 16-bit DOS and other processors have the scalar set only.
 #include "lines.h"
 #include "zef.h"
 
+namespace {
+
+bool always() {
+  return true;
+}
+
+} // namespace
+
 // The SIMD sets, in rising order of preference: the last one the processor
-// runs is chosen. A row names the set (its processor test is <name>_usable,
-// in <folder>/<name>.h) and its four kernels, defined in that folder (the
-// two decoders of a set share a file and its steps). A new kernel, or a new
-// set, is one row here.
+// runs, and that is not passed over on it, is chosen. A row names the set
+// (its processor test is <name>_usable, in <folder>/<name>.h), the test of
+// whether the automatic choice takes it where it runs (always, unless a
+// narrower set is faster on some processors) and its four kernels, defined
+// in that folder (the two decoders of a set share a file and its steps). A
+// new kernel, or a new set, is one row here.
 #if defined(__x86_64__)
 #include "x86/avx2.h"
 #include "x86/avx512.h"
+#include "x86/cores.h"
 #include "x86/ssse3.h"
+
+namespace {
+
+// Where 256-bit operations are split in two (cores.h), AVX2 does the
+// SSSE3 kernels' work in the same number of 128-bit operations and waits on
+// the same single multiplier pipe (every 128-bit multiply there goes
+// through it: eight per line both ways, in either set); SSSE3 was measured
+// faster there against the earlier AVX2 kernels, and nothing in the counts
+// says the current ones win, so SSSE3 stays the choice on those cores.
+bool avx2_full_width() {
+  return !splits_wide_vectors(this_core());
+}
+
+} // namespace
 
 // clang-format off
 #define SIMD_LINE_KERNELS(set)                                                                     \
-  set(ssse3, encode_lines_ssse3, decode_lines_ssse3, drop_carriage_returns_ssse3,                  \
+  set(ssse3, always, encode_lines_ssse3, decode_lines_ssse3, drop_carriage_returns_ssse3,          \
       decode_full_lines_ssse3)                                                                     \
-  set(avx2, encode_lines_avx2, decode_lines_avx2, drop_carriage_returns_ssse3,                     \
+  set(avx2, avx2_full_width, encode_lines_avx2, decode_lines_avx2, drop_carriage_returns_ssse3,    \
       decode_full_lines_avx2)                                                                      \
-  set(avx512, encode_lines_avx512, decode_lines_avx512, drop_carriage_returns_avx512,              \
+  set(avx512, always, encode_lines_avx512, decode_lines_avx512, drop_carriage_returns_avx512,      \
       decode_full_lines_avx512)
 // clang-format on
 #elif defined(__wasm_simd128__)
@@ -32,14 +57,14 @@
 
 // clang-format off
 #define SIMD_LINE_KERNELS(set)                                                                     \
-  set(simd128, encode_lines_simd128, decode_lines_simd128, drop_carriage_returns_simd128,          \
+  set(simd128, always, encode_lines_simd128, decode_lines_simd128, drop_carriage_returns_simd128,  \
       decode_full_lines_simd128)
 // clang-format on
 #elif defined(__aarch64__) || (defined(__arm__) && defined(__linux__))
 #include "arm/neon.h"
 
 #define SIMD_LINE_KERNELS(set)                                                                     \
-  set(neon, encode_lines_neon, decode_lines_neon, drop_carriage_returns_neon,                      \
+  set(neon, always, encode_lines_neon, decode_lines_neon, drop_carriage_returns_neon,              \
       decode_full_lines_neon)
 #endif
 
@@ -49,7 +74,7 @@
 #define SIMD_LINE_KERNELS(set)
 #endif
 
-#define DECLARE_KERNELS(name, encode, decode, drop, full)                                          \
+#define DECLARE_KERNELS(name, taken, encode, decode, drop, full)                                   \
   encode_lines_fn encode;                                                                          \
   decode_lines_fn decode;                                                                          \
   drop_carriage_returns_fn drop;                                                                   \
@@ -57,10 +82,6 @@
 SIMD_LINE_KERNELS(DECLARE_KERNELS)
 
 namespace {
-
-bool always() {
-  return true;
-}
 
 // A small build decodes from its own buffer a line at a time and never
 // reads full lines from the caller's text: it leaves that kernel out.
@@ -70,9 +91,9 @@ bool always() {
 #define SCALAR_FULL_LINES decode_full_lines_scalar
 #endif
 
-#define KERNEL_ROW(name, encode, decode, drop, full)                                               \
-  {#name, name##_usable, encode, decode, drop, full},
-const line_kernels kernels[] = {{"scalar", always, encode_lines_scalar, decode_lines_scalar,
+#define KERNEL_ROW(name, taken, encode, decode, drop, full)                                        \
+  {#name, name##_usable, taken, encode, decode, drop, full},
+const line_kernels kernels[] = {{"scalar", always, always, encode_lines_scalar, decode_lines_scalar,
                                  drop_carriage_returns_scalar, SCALAR_FULL_LINES},
                                 SIMD_LINE_KERNELS(KERNEL_ROW)};
 constexpr size_t kernel_count = sizeof kernels / sizeof kernels[0];
@@ -111,7 +132,7 @@ const line_kernels* choose_line_kernels(const char* forced) {
   const line_kernels *widest = kernels, *named = nullptr; // the scalar set always runs
   for (const line_kernels& k : kernels) {
     if (!k.usable()) continue;
-    widest = &k;
+    if (k.taken()) widest = &k;
     if (forced && __builtin_strcmp(forced, k.name) == 0) named = &k;
   }
   return named ? named : widest;

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "lines.h"
+#if defined(__x86_64__)
+#include "x86/cores.h"
+#endif
 
 namespace {
 
@@ -108,17 +111,47 @@ TEST(EncodeLines, EveryKernelMatchesTheScalarReference) {
 TEST(ChooseLineKernels, AForcedSetIsTakenOnlyWhenTheProcessorRunsIt) {
   size_t count = 0;
   const line_kernels* kernels = all_line_kernels(&count);
-  const line_kernels* widest = kernels;
+  const line_kernels* automatic = kernels;
   for (size_t k = 0; k < count; ++k)
-    if (kernels[k].usable()) widest = &kernels[k];
-  EXPECT_EQ(choose_line_kernels(nullptr), widest);
+    if (kernels[k].usable() && kernels[k].taken()) automatic = &kernels[k];
+  EXPECT_EQ(choose_line_kernels(nullptr), automatic);
   // Names that are no set, among them prefixes and extensions of set names.
   for (const char* name : {"", "bogus", "AVX2", "avx", "avx2 ", "scalar2", "scala"})
-    EXPECT_EQ(choose_line_kernels(name), widest) << name;
+    EXPECT_EQ(choose_line_kernels(name), automatic) << name;
+  // A set the automatic choice passes over is still taken when named.
   for (size_t k = 0; k < count; ++k)
-    EXPECT_EQ(choose_line_kernels(kernels[k].name), kernels[k].usable() ? &kernels[k] : widest)
+    EXPECT_EQ(choose_line_kernels(kernels[k].name), kernels[k].usable() ? &kernels[k] : automatic)
         << kernels[k].name;
 }
+
+#if defined(__x86_64__)
+TEST(ChooseLineKernels, CoresThatSplitWideVectorsAreToldByVendorFamilyAndModel) {
+  struct {
+    const char* core;
+    bool amd_design;
+    unsigned signature, family, model;
+    bool splits;
+  } cases[] = {
+      {"Zen (first server generation)", true, 0x00800F12, 0x17, 0x01, true},
+      {"Zen+", true, 0x00800F82, 0x17, 0x08, true},
+      {"Zen APU", true, 0x00810F10, 0x17, 0x11, true},
+      {"Zen+ APU", true, 0x00810F81, 0x17, 0x18, true},
+      {"Zen 2 (server)", true, 0x00830F10, 0x17, 0x31, false},
+      {"Zen 2 (desktop)", true, 0x00870F10, 0x17, 0x71, false},
+      {"Zen 3", true, 0x00A20F10, 0x19, 0x21, false},
+      {"AMD family 15h with AVX2", true, 0x00660F01, 0x15, 0x60, true},
+      {"Hygon family 18h", true, 0x00900F01, 0x18, 0x00, true},
+      {"Intel family 6", false, 0x000806F8, 6, 0x8F, false},
+      {"an Intel signature that reads as AMD family 17h", false, 0x00800F12, 0x17, 0x01, false},
+  };
+  for (auto& k : cases) {
+    x86_core c = core_of(k.amd_design, k.signature);
+    EXPECT_EQ(c.family, k.family) << k.core;
+    EXPECT_EQ(c.model, k.model) << k.core;
+    EXPECT_EQ(splits_wide_vectors(c), k.splits) << k.core;
+  }
+}
+#endif
 
 TEST(EncodeLines, ChosenKernelIsUsable) {
   const line_kernels* chosen = chosen_line_kernels();
