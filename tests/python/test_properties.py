@@ -36,3 +36,23 @@ def test_any_text_decodes_alike_in_pieces(text, points):
     dec = zef.Decoder()
     data = b"".join([dec.update(p) for p in cut(text, points)] + [dec.finish()])
     assert (data, dec.status) == (section.data, section.status)
+
+
+@settings(max_examples=200, deadline=None)
+@given(st.binary(max_size=600), st.lists(st.integers(min_value=0), max_size=6),
+       st.integers(min_value=1, max_value=200))
+def test_bounded_output_gives_the_same_bytes(text, points, limit):
+    # Any text, cut anywhere, each call bounded by limit and fed again with
+    # what it did not take: no call returns more, and the bytes and the end
+    # are decode()'s.
+    text = b"begin 644 f\n" + text
+    section = zef.decode(text)
+    dec = zef.Decoder()
+    pieces = []
+    for piece in cut(text, points):
+        pieces.append(dec.update(piece, max_length=limit))
+        while dec.unconsumed_tail:
+            pieces.append(dec.update(dec.unconsumed_tail, max_length=limit))
+    pieces.append(dec.finish())
+    assert max(len(p) for p in pieces[:-1]) <= limit
+    assert (b"".join(pieces), dec.status) == (section.data, section.status)
