@@ -62,12 +62,15 @@ TEST(EncodeLine, LengthFollowsTheCountUpTo63) {
 
 // Runs one kernel over `blocks` full blocks of `data` and returns what it
 // wrote, after checking that the guard bytes on either side are untouched.
+// The blocks start `shift` bytes into their buffer and end at its end, and
+// the text is written `shift` bytes past a 64-byte guard.
 std::string run_encoder(encode_lines_fn* kernel, const std::vector<unsigned char>& data,
-                        size_t blocks) {
-  std::vector<unsigned char> src(data.begin(), data.begin() + long(blocks * line_bytes));
-  const size_t guard = 64;
+                        size_t blocks, size_t shift = 0) {
+  std::vector<unsigned char> src(shift, 0xA5);
+  src.insert(src.end(), data.begin(), data.begin() + long(blocks * line_bytes));
+  const size_t guard = 64 + shift;
   std::string out(blocks * full_line_chars + 2 * guard, '\x5a');
-  kernel(src.data(), blocks, out.data() + guard);
+  kernel(src.data() + shift, blocks, out.data() + guard);
   EXPECT_EQ(out.substr(0, guard), std::string(guard, '\x5a'));
   EXPECT_EQ(out.substr(out.size() - guard), std::string(guard, '\x5a'));
   return out.substr(guard, blocks * full_line_chars);
@@ -100,11 +103,15 @@ TEST(EncodeLines, EveryKernelMatchesTheScalarReference) {
       std::printf("kernel %s: not supported by this processor, not tested\n", kernels[k].name);
       continue;
     }
+    // Block counts around the kernels' steps (the first and last lines of a
+    // call can take another path than those between), at starts of every
+    // alignment a vector load or store can meet.
     for (auto& data : inputs)
-      for (size_t blocks : {0, 1, 2, 3, 7, 40})
-        EXPECT_EQ(run_encoder(kernels[k].encode, data, blocks),
-                  run_encoder(encode_lines_scalar, data, blocks))
-            << kernels[k].name << ", " << blocks << " blocks";
+      for (size_t blocks : {0, 1, 2, 3, 4, 5, 7, 8, 9, 40})
+        for (size_t shift : {0, 1, 3, 4, 13, 31, 32, 63})
+          EXPECT_EQ(run_encoder(kernels[k].encode, data, blocks, shift),
+                    run_encoder(encode_lines_scalar, data, blocks, shift))
+              << kernels[k].name << ", " << blocks << " blocks, shifted " << shift;
   }
 }
 
@@ -332,10 +339,14 @@ TEST(DecodeLines, EveryKernelMatchesTheScalarReference) {
       if (spoil == "count N") text[at] = 'N';
       texts.push_back(text);
     }
+  // A run cut at every length from three lines to nine: the kernels' steps
+  // of several lines meet the end of the text at every place.
+  for (size_t cut = 3 * (full_line_chars - 1); cut <= clean.size(); ++cut)
+    texts.push_back(clean.substr(0, cut));
   for (size_t k = 1; k < count; ++k) {
     if (!kernels[k].usable()) continue;
     for (size_t t = 0; t < texts.size(); ++t)
-      for (size_t room : {64, 100, 4096}) {
+      for (size_t room : {64, 100, 199, 200, 4096}) {
         decoded want = run_decoder(decode_lines_scalar, texts[t], room, true);
         decoded got = run_decoder(kernels[k].decode, texts[t], room, true);
         EXPECT_EQ(got.used, want.used) << kernels[k].name << ", text " << t << ", room " << room;
@@ -462,6 +473,53 @@ TEST(DecodeFullLines, EveryKernelMatchesTheScalarReference) {
         EXPECT_EQ(got.used, want.used) << kernels[k].name << ", text " << t << ", room " << room;
         EXPECT_EQ(got.bytes, want.bytes) << kernels[k].name << ", text " << t << ", room " << room;
       }
+  }
+}
+
+} // namespace
+
+namespace {
+
+// A run of full lines with one character replaced, at every place of each
+// of its first five lines (count, data characters, line end), by each of
+// the characters the kernels' checks look for or must let through: the
+// steps that take several lines at once must see every place of every line.
+void spoil_every_place(const std::string& run, size_t line, const std::string& marks, size_t lines,
+                       std::vector<std::string>& texts) {
+  for (size_t i = 0; i < lines; ++i)
+    for (size_t at = 0; at < line; ++at)
+      for (char mark : marks) {
+        std::string text = run;
+        text[i * line + at] = mark;
+        texts.push_back(text);
+      }
+}
+
+TEST(LineKernels, EveryPlaceOfARunIsSeenByEveryKernel) {
+  size_t count = 0;
+  const line_kernels* kernels = all_line_kernels(&count);
+  const std::string crlf = full_run(7, 21), lf = without_crs(crlf);
+  // Read as the decoder's buffer holds text: carriage returns dropped.
+  std::vector<std::string> lf_texts, full_texts;
+  spoil_every_place(lf, full_line_chars - 1, std::string("\n\x1a\x01\x1b `\xff", 7), 5, lf_texts);
+  // As it arrived: CR LF and LF lines, carriage returns and Ctrl-Z anywhere.
+  spoil_every_place(crlf, full_line_chars, std::string("\r\n\x1a\x1b `", 6), 5, full_texts);
+  spoil_every_place(lf, full_line_chars - 1, std::string("\r\n\x1a\x1b", 4), 5, full_texts);
+  for (size_t k = 1; k < count; ++k) {
+    if (!kernels[k].usable()) continue;
+    for (const std::string& text : lf_texts) {
+      decoded want = run_decoder(decode_lines_scalar, text, 4096, true);
+      decoded got = run_decoder(kernels[k].decode, text, 4096, true);
+      ASSERT_EQ(got.used, want.used) << kernels[k].name << ": " << text;
+      ASSERT_EQ(got.bytes, want.bytes) << kernels[k].name << ": " << text;
+    }
+    if (!kernels[k].decode_full) continue;
+    for (const std::string& text : full_texts) {
+      decoded want = run_decoder(decode_full_lines_scalar, text, 4096, true);
+      decoded got = run_decoder(kernels[k].decode_full, text, 4096, true);
+      ASSERT_EQ(got.used, want.used) << kernels[k].name << ": " << text;
+      ASSERT_EQ(got.bytes, want.bytes) << kernels[k].name << ": " << text;
+    }
   }
 }
 
