@@ -126,6 +126,7 @@ void list_section(const zef_decoder* d, const char* dest, int r, int err) {
 // A header whose name the decoder itself refused (too long, or with a zero
 // byte): nothing of its section is read.
 int header_refused(const zef_decoder* d, int r, const char* dest) {
+  if (command_line_options) decoded = 0;
   if (option(&unpack_options::list))
     list_section(d, dest, r, r == ZEF_NAME_TOO_LONG ? error_name_too_long() : refuse_control_chars);
   else

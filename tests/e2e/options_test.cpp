@@ -184,19 +184,23 @@ TEST(ZefunpackOptions, ListStatesTheReasonsOfARun) {
   };
   for (const auto& k : cases) {
     temp_dir d;
-    write_tree(d.path, {{"in.zef", reference_section(k.name, "data")}, {"dir/", ""}});
+    // After a section of its own, so that nothing of that one is counted.
+    write_tree(d.path, {{"in.zef", reference_section("first", "12345678") +
+                                       reference_section(k.name, "data")},
+                        {"dir/", ""}});
     ASSERT_EQ(symlink("elsewhere", (d / "link").c_str()), 0);
     auto before = snapshot(d.path);
-    run_result list = run_program(unpack, {"--list", "in.zef"}, {.cwd = d.path});
+    run_result list = run_program(unpack, {"--list", "--all", "in.zef"}, {.cwd = d.path});
     EXPECT_EQ(snapshot(d.path), before) << k.reason;
-    run_result run = run_program(unpack, {"in.zef"}, {.cwd = d.path});
+    run_result run = run_program(unpack, {"--all", "in.zef"}, {.cwd = d.path});
+    before["first"] = "12345678";
     EXPECT_EQ(snapshot(d.path), before) << k.reason;
     // The run says it on standard error; the list line ends the same way.
     std::string said = run.err;
     ASSERT_NE(said.find(": " + k.reason + "\n"), std::string::npos) << k.reason << ": " << said;
     bool too_long = k.reason == "File name too long";
-    EXPECT_EQ(list.out,
-              "Working with in.zef\n755 " + std::string(too_long ? "0" : "4") + " refused " + said)
+    EXPECT_EQ(list.out, "Working with in.zef\n755 8 complete first\n755 " +
+                            std::string(too_long ? "0" : "4") + " refused " + said)
         << k.reason;
     EXPECT_EQ(list.err, "") << k.reason;
     EXPECT_EQ(list.status, 4) << k.reason;
