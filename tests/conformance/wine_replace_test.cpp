@@ -375,4 +375,53 @@ TEST_F(WineReplace, SectionTypedAtAConsole) {
                                                                    "abc"}}));
 }
 
+// True once a thread of the process pid waits in pselect6, where wine puts
+// a Windows program's Sleep (x86-64 numbering). Waits up to 30 seconds.
+bool sleeps(int pid) {
+  const std::string proc = "/proc/" + std::to_string(pid) + "/task";
+  for (int k = 0; k < 3000; ++k, usleep(10000)) {
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator(proc, ec))
+      if (read_file(task.path() / "syscall").rfind("270 ", 0) == 0) return true;
+  }
+  return false;
+}
+
+// While another program holds the old file (here wine's cmd, its output
+// appended to it), the rename is tried again for up to a second; a run
+// killed between the tries leaves no temporary file, which stays marked for
+// deletion while the program waits, and the old file as it was.
+TEST_F(WineReplace, KilledWhileTheRenameIsRetried) {
+  if (!file_exists("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall to wait on";
+  temp_dir d;
+  write_file(d / "f.bin", old);
+  section_parts s = split_section(reference_section("f.bin", random_bytes(200000, 6)));
+  fed_program dec = start_decoder(d.path);
+  feed(dec, s.head + s.data.substr(0, 100000));
+  ASSERT_TRUE(wait_for_names(d.path, temp_prefix, 1));
+  fed_program holder = start_fed("/usr/bin/env",
+                                 [] {
+                                   std::vector<std::string> command = wine_env_args();
+                                   for (std::string a : {"wine", "cmd", "/c", "pause >> f.bin"})
+                                     command.push_back(a);
+                                   return command;
+                                 }(),
+                                 {.cwd = d.path});
+  bool held = false;
+  for (int k = 0; k < 3000 && !held; ++k, usleep(10000))
+    held = read_file(d / "f.bin").size() > old.size(); // cmd's prompt is appended
+  ASSERT_TRUE(held) << "cmd did not hold the file";
+  feed(dec, s.data.substr(100000) + s.tail);
+  EXPECT_TRUE(sleeps(program_pid(dec.p)));
+  kill(program_pid(dec.p), SIGKILL);
+  run_result r = finish_fed(dec);
+  EXPECT_EQ(r.status, 128 + SIGKILL);
+  EXPECT_TRUE(temp_files_go(d.path));
+  EXPECT_EQ(read_file(d / "f.bin").substr(0, old.size()), old);
+  // The holder waits for a key that never comes: the server's end ends it.
+  stop_wine_server();
+  finish_fed(holder);
+  why_not_ = start_wine_server();
+}
+
 } // namespace
