@@ -38,6 +38,10 @@ char temp[temp_name_size];
 dev_t temp_dev;
 ino_t temp_ino;
 volatile sig_atomic_t temp_exists;
+// The process that created the temporary file: a process forked from it
+// meanwhile (a binding's host forks workers) shares the handler and the
+// names, but the file is not its own to remove.
+pid_t temp_owner;
 unsigned long long name_state; // the temporary names' generator, 0 until seeded
 // Nothing was at the name at the check: the file is new, and gets what the
 // directory gives a new file (the permission bits the umask leaves, or the
@@ -92,11 +96,11 @@ bool temp_is_ours() {
 }
 
 // Only async-signal-safe calls: the prepared name removed relative to the
-// held directory, when it is still this run's file, then the signal again
-// with its default action (SA_RESETHAND), which ends the program with the
-// status the signal always gives.
+// held directory, when it is still this run's file and this process made
+// it, then the signal again with its default action (SA_RESETHAND), which
+// ends the program with the status the signal always gives.
 extern "C" void remove_temp_and_end(int sig) {
-  if (temp_exists && temp_is_ours()) unlinkat(dir_fd, temp, 0);
+  if (temp_exists && temp_owner == getpid() && temp_is_ours()) unlinkat(dir_fd, temp, 0);
   raise(sig);
 }
 
@@ -357,6 +361,7 @@ int create_temp(int* handle) {
     if (fd >= 0) {
       temp_dev = st.st_dev;
       temp_ino = st.st_ino;
+      temp_owner = getpid();
       temp_exists = 1;
     }
     release_signals(&held);

@@ -171,7 +171,12 @@ PAUSED_UNPACK = """
 import os, resource, signal, sys, zef
 def hold(signum, frame):
     print(" ".join(sorted(os.listdir(sys.argv[1]))), flush=True)
-    sys.stdin.readline()
+    while sys.stdin.readline() == "fork\\n":
+        pid = os.fork()
+        if pid == 0:
+            os.kill(os.getpid(), signal.SIGTERM)
+        print("forked child ended by", -os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]),
+              flush=True)
 signal.signal(signal.SIGXFSZ, hold)
 resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
 with open(sys.argv[2], "rb") as f:
@@ -213,6 +218,19 @@ def test_a_signal_mid_write_removes_the_temporary_file(tmp_path, sig):
     assert child.returncode == -sig
     assert os.listdir(work) == ["out.bin"]
     assert (work / "out.bin").read_bytes() == b"old"
+
+
+def test_a_forked_process_ending_leaves_the_parents_temporary_file(tmp_path):
+    # A process forked while the file is written (a worker of a process
+    # pool) and then ended by SIGTERM removes nothing of its parent's.
+    child, work, temp = paused_unpack(tmp_path)
+    child.stdin.write(b"fork\n")
+    child.stdin.flush()
+    assert child.stdout.readline() == b"forked child ended by %d\n" % signal.SIGTERM
+    assert temp.exists()
+    said, _ = child.communicate(b"go on\n")
+    assert said.split()[0] == b"27"  # the write then fails as before, and cleans up
+    assert os.listdir(work) == ["out.bin"]
 
 
 def test_a_file_put_at_the_temporary_name_is_left_alone(tmp_path):
