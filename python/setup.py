@@ -37,7 +37,8 @@ REFUSAL_TEXTS = "platform/refusal_text.cpp"
 
 def platform_sources():
     with open(os.path.join(ROOT, BACKEND_LIST), encoding="utf-8") as f:
-        listed = re.search(r"set\(zef_backend_sources\s+([^)]*)\)", f.read()).group(1)
+        build_file = re.sub(r"#.*", "", f.read())
+    listed = re.search(r"set\(zef_backend_sources\s+([^)]*)\)", build_file).group(1)
     return listed.split() + [REFUSAL_TEXTS]
 
 
