@@ -50,12 +50,15 @@ bool is_new;
 // Else what the checked file has: its permission bits and owner, from the
 // check, and its access list and attributes, read through checked_fd, a
 // descriptor of that very file opened at the check (-1 when it could not
-// be read: then none of them is copied).
+// be read: then none of them is copied). It gives them only while the name
+// still leads to it (checked_dev, checked_ino).
 mode_t final_mode;
 bool keep_owner;
 uid_t owner;
 gid_t group;
 int checked_fd = -1;
+dev_t checked_dev;
+ino_t checked_ino;
 
 // Room for the list of a file's extended attribute names and for one
 // value: the most the system lets one file have.
@@ -284,6 +287,15 @@ bool sticky_forbids(const struct stat& file) {
   return file.st_uid != me && dir.st_uid != me && !may_override_owner();
 }
 
+// The new file takes nothing of the file at the name: it stays for the
+// user alone, without an access list.
+void give_nothing() {
+  final_mode = 0600;
+  keep_owner = false;
+  if (checked_fd >= 0) close(checked_fd);
+  checked_fd = -1;
+}
+
 // Opens the file that check_file_at_name found as st, for reading its access
 // list and attributes later: never a link, never blocking, and only when the
 // name still leads to that very file. Returns false when the name leads to
@@ -329,10 +341,9 @@ int check_file_at_name() {
   keep_owner = st.st_uid != geteuid() || st.st_gid != getegid();
   owner = st.st_uid;
   group = st.st_gid;
-  if (!open_checked_file(st)) { // another file at the name: it gives nothing
-    final_mode = 0600;
-    keep_owner = false;
-  }
+  checked_dev = st.st_dev;
+  checked_ino = st.st_ino;
+  if (!open_checked_file(st)) give_nothing(); // another file at the name
   return 0;
 }
 
@@ -458,6 +469,12 @@ int sys_check_beside(const char* path) {
 int sys_replace(int handle) {
   int err = 0;
   if (!is_new) {
+    // Another file took the name during the decode (another program's,
+    // another run's): the new file takes nothing from either.
+    struct stat now;
+    if (fstatat(dir_fd, last_name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != checked_dev ||
+        now.st_ino != checked_ino)
+      give_nothing();
     copy_attributes(handle);
     // The owner only where the system allows it (root; a user may still
     // give the file a group of their own): a refusal costs nothing but the

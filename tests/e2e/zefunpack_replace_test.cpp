@@ -473,16 +473,18 @@ TEST(ZefunpackReplace, DirectoryDefaultAccessList) {
 }
 
 // A file that another program puts at the name while the section is decoded
-// gives the new file nothing: not its bits, access list or attributes. The
-// new file has what the checked file had.
+// gives the new file nothing: not its bits, access list or attributes; nor
+// does the checked file, which no longer has the name. The new file is for
+// the user alone.
 TEST(ZefunpackReplace, FilePlantedDuringTheRunGivesNothing) {
   temp_dir d;
   write_file(d / "f.bin", "old");
-  chmod((d / "f.bin").c_str(), 0600);
+  chmod((d / "f.bin").c_str(), 0640);
   write_file(d / "planted", "planted");
   chmod((d / "planted").c_str(), 0666);
-  const std::string planted = "planted";
-  if (setxattr((d / "planted").c_str(), "user.planted", planted.data(), planted.size(), 0) != 0)
+  const std::string note = "note";
+  if (setxattr((d / "planted").c_str(), "user.planted", note.data(), note.size(), 0) != 0 ||
+      setxattr((d / "f.bin").c_str(), "user.old", note.data(), note.size(), 0) != 0)
     GTEST_SKIP() << "the file system of " << d.path << " takes no user attributes";
   (void)setxattr((d / "planted").c_str(), "system.posix_acl_access", nobody_rw.data(),
                  nobody_rw.size(), 0);
@@ -500,6 +502,7 @@ TEST(ZefunpackReplace, FilePlantedDuringTheRunGivesNothing) {
   ASSERT_EQ(stat((d / "f.bin").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(attribute(d / "f.bin", "user.planted"), "<none>");
+  EXPECT_EQ(attribute(d / "f.bin", "user.old"), "<none>");
   EXPECT_EQ(attribute(d / "f.bin", "system.posix_acl_access"), "<none>");
 }
 
