@@ -152,6 +152,9 @@ void register_kernels() {
 
 int main(int argc, char** argv) {
   register_kernels();
+  // The set the programs take on this processor, so that a run shows
+  // whether the choice is the fastest set here.
+  benchmark::AddCustomContext("kernels chosen", zef_kernels());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -108,6 +108,10 @@ struct avx2_steps : register_steps<avx2_lanes> {
   template <size_t line> bool lines_above_controls(const char* chars, unsigned char* dst) const {
     __m256i head[many], tail[many], smallest = all;
     unsigned wrong = 0;
+    // Unrolled at every optimisation level, so that the lines stay in
+    // registers (g++ -O2 keeps the loops and their arrays in memory
+    // otherwise, at half the speed).
+#pragma GCC unroll 8
     for (size_t i = 0; i < many; ++i) {
       const char* at = chars + i * line;
       head[i] = load(at);
@@ -117,6 +121,7 @@ struct avx2_steps : register_steps<avx2_lanes> {
     }
     __m256i controls = _mm256_subs_epu8(above_controls, smallest);
     if (wrong != 0 || !_mm256_testz_si256(controls, controls)) return false;
+#pragma GCC unroll 8
     for (size_t i = 0; i < many; ++i) {
       store_lanes(head[i], dst + i * line_bytes);
       store_lanes(tail[i], dst + i * line_bytes + 21);

@@ -50,6 +50,9 @@ constexpr byte_tables make_tables() {
 
 constexpr byte_tables tables = make_tables();
 
+// The loops over a step's lines carry "#pragma GCC unroll": unrolled at every
+// optimisation level, the lines stay in registers (g++ -O2 keeps the loops
+// and their arrays in memory otherwise, at half the speed).
 struct avx512_steps {
   static constexpr size_t many = lines_per_step;
   // The last line's 64 characters are loaded from its data characters.
@@ -94,6 +97,7 @@ struct avx512_steps {
     const __mmask64 first61 = (lf_at_60 << 1) - 1, first62 = (count_at_61 << 1) - 1;
     __m512i v[many];
     __mmask64 wrong = 0;
+#pragma GCC unroll 8
     for (unsigned i = 0; i < many; ++i) {
       v[i] = _mm512_loadu_si512(chars + i * (full_line_chars - 1));
       if (i + 1 < many)
@@ -117,6 +121,7 @@ struct avx512_steps {
     const __mmask64 data = (__mmask64{1} << 60) - 1;
     __m512i v[many], smallest = _mm512_set1_epi8(-1);
     unsigned wrong = 0;
+#pragma GCC unroll 8
     for (unsigned i = 0; i < many; ++i) {
       v[i] = _mm512_loadu_si512(chars + i * line);
       smallest = _mm512_mask_min_epu8(smallest, data, smallest, v[i]);
@@ -130,8 +135,10 @@ struct avx512_steps {
   // The bytes of `many` full lines, their data characters loaded in v.
   void store_lines(const __m512i* v, unsigned char* dst) const {
     __m512i groups[many];
+#pragma GCC unroll 8
     for (unsigned i = 0; i < many; ++i)
       groups[i] = join(values(v[i]));
+#pragma GCC unroll 8
     for (unsigned r = 0; r + 1 < many; ++r) {
       __m512i index = _mm512_load_si512(tables.gather_two[r]);
       _mm512_storeu_si512(dst + 64 * r, _mm512_permutex2var_epi8(groups[r], index, groups[r + 1]));
