@@ -238,37 +238,6 @@ const char* sys_shown_name(const char* name, char* buf, size_t cap) {
   return n > 0 && to_utf8(wide, -1, buf, cap) ? buf : name;
 }
 
-// The same file is the same volume serial number and file index, whatever
-// name, link or spelling leads to it; only files on disk count.
-bool sys_same_file(int handle, const char* path) {
-  BY_HANDLE_FILE_INFORMATION a, b;
-  HANDLE h0 = handle_of(handle);
-  if (GetFileType(h0) != FILE_TYPE_DISK || !GetFileInformationByHandle(h0, &a) ||
-      (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    return false;
-  // path is a name from the data, taken where the files are made.
-  if (to_wide_output_path(path, path_w)) return false;
-  // Access 0 with every sharing flag opens even a file that another
-  // handle holds exclusively.
-  HANDLE h = CreateFileW(path_w, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bool got = GetFileInformationByHandle(h, &b);
-  CloseHandle(h);
-  return got && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
-}
-
-// Both handles on one file on disk: devices and pipes never feed back.
-bool sys_same_regular_file(int a, int b) {
-  HANDLE ha = handle_of(a), hb = handle_of(b);
-  BY_HANDLE_FILE_INFORMATION ia, ib;
-  if (GetFileType(ha) != FILE_TYPE_DISK || GetFileType(hb) != FILE_TYPE_DISK) return false;
-  if (!GetFileInformationByHandle(ha, &ia) || !GetFileInformationByHandle(hb, &ib)) return false;
-  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
-}
-
 namespace {
 
 file_id id_from(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -296,6 +265,31 @@ bool file_id_of_path(const wchar_t* path, file_id* id) {
   CloseHandle(h);
   if (got) *id = id_from(info);
   return got;
+}
+
+// The same file is the same volume serial number and file index, whatever
+// name, link or spelling leads to it; only files on disk count.
+bool sys_same_file(int handle, const char* path) {
+  BY_HANDLE_FILE_INFORMATION a;
+  HANDLE h0 = handle_of(handle);
+  if (GetFileType(h0) != FILE_TYPE_DISK || !GetFileInformationByHandle(h0, &a) ||
+      (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  // path is a name from the data, taken where the files are made.
+  file_id b;
+  if (to_wide_output_path(path, path_w) || !file_id_of_path(path_w, &b)) return false;
+  file_id ours = id_from(a);
+  return ours.volume == b.volume && ours.index == b.index;
+}
+
+// Both handles on one file on disk: devices and pipes never feed back.
+bool sys_same_regular_file(int a, int b) {
+  HANDLE ha = handle_of(a), hb = handle_of(b);
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  if (GetFileType(ha) != FILE_TYPE_DISK || GetFileType(hb) != FILE_TYPE_DISK) return false;
+  if (!GetFileInformationByHandle(ha, &ia) || !GetFileInformationByHandle(hb, &ib)) return false;
+  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
 bool sys_file_id(const char* path, file_id* id) {
