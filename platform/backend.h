@@ -96,6 +96,13 @@ int sys_create_any(const char* path, int* handle);
 // A backend that can end on a signal or a console event removes the
 // temporary file before it ends.
 int sys_create_beside(const char* path, int* handle);
+// The same for a name the user gave (zefpack's output): it may lead
+// anywhere the user may write, and where the system has links, a link at
+// the name (the user's own) is followed to the name it leads to, whose file
+// is the one replaced; the links stay. What sys_create_beside refuses there
+// besides (a device, a FIFO) it refuses alike, for the caller to write as
+// the system opens it.
+int sys_create_beside_named(const char* path, int* handle);
 int sys_replace(int handle);
 void sys_discard(int handle);
 int sys_close(int handle);

@@ -117,13 +117,29 @@ stream* open_read(const char* path, stream_mode mode) {
   return claim(handle, mode, false);
 }
 
-stream* create_beside(const char* path, stream_mode mode) {
-  int handle;
-  last_err = sys_create_beside(path, &handle);
-  if (last_err) return nullptr;
+namespace {
+
+// A stream on a temporary file that closing puts in place.
+stream* beside_stream(int handle, stream_mode mode) {
   stream* s = claim(handle, mode, true);
   s->beside = true;
   return s;
+}
+
+} // namespace
+
+stream* create_beside(const char* path, stream_mode mode) {
+  int handle;
+  last_err = sys_create_beside(path, &handle);
+  return last_err ? nullptr : beside_stream(handle, mode);
+}
+
+stream* create_replacing(const char* path, stream_mode mode) {
+  int handle;
+  last_err = sys_create_beside_named(path, &handle);
+  if (last_err == refuse_not_regular || last_err == refuse_device)
+    return create_write_any(path, mode);
+  return last_err ? nullptr : beside_stream(handle, mode);
 }
 
 stream* create_write_any(const char* path, stream_mode mode) {
@@ -161,6 +177,10 @@ int close_stream(stream* s) {
 }
 
 void discard_stream(stream* s) {
+  if (!s->beside) {
+    close_stream(s);
+    return;
+  }
   sys_discard(s->handle);
   release(s);
 }

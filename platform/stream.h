@@ -40,7 +40,17 @@ stream* open_read(const char* path, stream_mode mode);
 // Until then the file at the name stays as it was; after an error
 // close_stream removes the temporary file and returns the error.
 stream* create_beside(const char* path, stream_mode mode);
-// Closes a stream of create_beside without putting its file in place.
+// A file the user named, written as create_beside writes one: beside its
+// name, put in place by close_stream when every write succeeded, so that
+// a failure or an interruption leaves the file there as it was. The name
+// may lead anywhere the user may write; a link at it is followed, and the
+// file it leads to is replaced, keeping its permission bits and attributes
+// (a read-only file is refused). A device or FIFO at the name has nothing
+// to keep: it is written as the system opens it (create_write_any).
+stream* create_replacing(const char* path, stream_mode mode);
+// Closes a stream without putting its file in place: a stream of
+// create_beside or create_replacing leaves the file at the name as it was;
+// any other is closed as close_stream closes it, keeping what it wrote.
 void discard_stream(stream* s);
 // A file the user named: created or truncated as the system opens it, links
 // followed, devices (a printer) and FIFOs written.

@@ -169,7 +169,9 @@ int main(int argc, char** argv) {
       close_stream(in);
       exit_program(status_output_error);
     }
-    out = create_write_any(out_name, stream_raw);
+    // Written beside zefdoc and put in its place when the section is
+    // complete: a failure or an interruption leaves the old zefdoc as it was.
+    out = create_replacing(out_name, stream_raw);
     if (!out) {
       report_error(out_name, last_error());
       close_stream(in);
@@ -194,7 +196,9 @@ int main(int argc, char** argv) {
   int read_err = read_error(in);
   close_stream(in);
   if (read_err) {
-    close_stream(out);
+    // An incomplete section does not replace zefdoc; standard output and a
+    // device keep what went out.
+    discard_stream(out);
     report_error(in_name, read_err);
     exit_program(status_input_error);
   }

@@ -71,10 +71,12 @@ bool is_own_image(int handle) {
   return true;
 }
 
-// What DOS itself makes of a name from the data, and what is there, before
-// anything is created. The name rules refuse what leads away already; DOS's
-// own reading of the path is asked again, so that a spelling the rules do
-// not know cannot reach beyond the current directory. The running program's
+// What DOS itself makes of a name, and what is there, before anything is
+// created. For a name from the data (from_data) the name rules refuse what
+// leads away already; DOS's own reading of the path is asked again, so that
+// a spelling the rules do not know cannot reach beyond the current
+// directory. A name the user gave may lead anywhere, and is made as DOS
+// makes it, shortened or not. The running program's
 // own file is not replaced either, found by its name or by its bytes: every
 // later run would execute what the data brought. A name that DOS shortens
 // (LongFileName1.txt is LONGFILE.TXT) is made only where nothing is at the
@@ -86,18 +88,18 @@ bool is_own_image(int handle) {
 // systems (DOSBox's FAT images) would open and delete a read-only file. What
 // is there is then opened for writing and closed unwritten: a device is
 // refused, and a file DOS will not let us write, with DOS's error.
-int check_target(const char* path) {
+int check_target(const char* path, bool from_data) {
   char canon[path_max];
   dos_regs r{0x6000, 0, 0, 0, near_ptr(path), near_ptr(canon)};
   if (int21(r)) return path_error(error_code(r), path);
-  const char* below = below_current_dir(canon);
-  if (!below) return refuse_outside_dir;
+  const char* below = from_data ? below_current_dir(canon) : nullptr;
+  if (from_data && !below) return refuse_outside_dir;
   char self[path_max];
   if (*program_path() && canonical_name(program_path(), self) && __builtin_strcmp(canon, self) == 0)
     return access_denied;
   uint32_t attributes;
   if (attributes_of(path, &attributes)) {
-    if (spelled_length(path) != __builtin_strlen(below)) return refuse_alias;
+    if (from_data && spelled_length(path) != __builtin_strlen(below)) return refuse_alias;
     if (int refusal = refusal_by_attributes(attributes)) return refusal;
   }
   int h;
@@ -125,8 +127,11 @@ int delete_file(const char* path) {
 
 } // namespace
 
-int sys_create_beside(const char* path, int* handle) {
-  if (int err = check_target(path)) return err;
+namespace {
+
+// Inlined into each entry, so that a program keeps only the one it calls.
+[[gnu::always_inline]] inline int create_beside(const char* path, bool from_data, int* handle) {
+  if (int err = check_target(path, from_data)) return err;
   size_t at = dir_part_len(path);
   __builtin_memcpy(temp_path, path, at);
   __builtin_memcpy(temp_path + at, "ZEFUNPAC.$$0", sizeof "ZEFUNPAC.$$0");
@@ -143,6 +148,16 @@ int sys_create_beside(const char* path, int* handle) {
   }
   replaced = path;
   return path_error(create_error(err, temp_path, at), temp_path);
+}
+
+} // namespace
+
+int sys_create_beside(const char* path, int* handle) {
+  return create_beside(path, true, handle);
+}
+
+int sys_create_beside_named(const char* path, int* handle) {
+  return create_beside(path, false, handle);
 }
 
 // A failure before the old file is deleted removes the temporary file; once

@@ -126,6 +126,10 @@ int sys_create_beside(const char* path, int* handle) {
   return 0;
 }
 
+int sys_create_beside_named(const char* path, int* handle) {
+  return sys_create_beside(path, handle);
+}
+
 int sys_replace(int handle) {
   if (!valid(handle)) return EBADF;
   handle_state& h = handles[size_t(handle)];

@@ -511,3 +511,36 @@ void sys_discard(int handle) {
   remove_temp();
   close(handle);
 }
+
+namespace {
+
+// Where the links at path lead, in out (path_max bytes): the user's own
+// links are followed as any program that writes through them does, so that
+// the file replaced is the one they lead to and the links stay links. The
+// walk ends at a name that is no link, or at which nothing is (the file is
+// made there, as writing through a dangling link makes it).
+int follow_links(const char* path, char* out) {
+  if (!copy_into(out, path, path_max)) return ENAMETOOLONG;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    char link[path_max];
+    ssize_t n = readlink(out, link, sizeof link);
+    if (n < 0) return errno;
+    if (size_t(n) == sizeof link) return ENAMETOOLONG;
+    link[n] = '\0';
+    // A relative link is read from the directory the link is in.
+    size_t dir = link[0] == '/' ? 0 : dir_part_len(out);
+    if (dir + size_t(n) >= path_max) return ENAMETOOLONG;
+    __builtin_memcpy(out + dir, link, size_t(n) + 1);
+  }
+  return ELOOP;
+}
+
+} // namespace
+
+int sys_create_beside_named(const char* path, int* handle) {
+  char resolved[path_max];
+  if (int err = follow_links(path, resolved)) return err;
+  return sys_create_beside(resolved, handle);
+}

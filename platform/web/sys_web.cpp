@@ -55,6 +55,10 @@ int sys_create_beside(const char* path, int* handle) {
   return sys_create_any(path, handle);
 }
 
+int sys_create_beside_named(const char* path, int* handle) {
+  return sys_create_any(path, handle);
+}
+
 int sys_replace(int handle) {
   return sys_close(handle);
 }

@@ -220,6 +220,13 @@ int sys_create_beside(const char* path, int* handle) {
   return ERROR_FILE_EXISTS;
 }
 
+// A name the user gave is replaced as one from the data: a link or junction
+// at it is no plain file, and the caller writes through it as the system
+// opens it.
+int sys_create_beside_named(const char* path, int* handle) {
+  return sys_create_beside(path, handle);
+}
+
 // On failure the file is marked for deletion again and goes with its
 // handle; a file another program put at the temporary name stays.
 int sys_replace(int handle) {

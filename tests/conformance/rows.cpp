@@ -1198,6 +1198,17 @@ std::vector<row> dos_rows() {
            working("in.zef"),
            "out.bin: Insufficient disk space\n"};
   full.full_disk = true;
+  // zefpack on a full disk likewise: zefdoc stays as it was (replacing it
+  // needs room for both copies).
+  row pack_full{"d_pkfull",
+                "zefpack",
+                {"in.bin", "x", "out.txt"},
+                {{"in.bin", data}, {"out.txt", "the file as it was"}},
+                "",
+                4,
+                "",
+                "out.txt: Insufficient disk space\n"};
+  pack_full.full_disk = true;
   // Headers that name the running decoder's own file, in the directory it
   // was started from: every later run would execute what the data brought.
   row self{"d_self", "zefunpack", {"a.zef", "b.zef", "c.zef"}};
@@ -1225,7 +1236,7 @@ std::vector<row> dos_rows() {
            {{"ok.bin", "fine"}}};
   for (int k = 0; k < 4000; ++k)
     many.given["f" + std::to_string(10000 + k).substr(1) + ".zef"] = "";
-  std::vector<row> rows{device, unpack_low, pack_low, unpack_enough, full, self, many};
+  std::vector<row> rows{device, unpack_low, pack_low, unpack_enough, full, pack_full, self, many};
   for (row& r : dos_file_rows(data))
     rows.push_back(r);
   return rows;
@@ -1452,6 +1463,9 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
       {"windows", "d_full",
        "a full disk under wine needs a wine server in a mount namespace of its own: "
        "wine_replace_test.cpp fills one"},
+      {"native qemu web", "d_pkfull",
+       "a full disk is a diskette image under DOSBox; zefpack_replace_test.cpp fills one on POSIX"},
+      {"windows", "d_pkfull", "a full disk under wine needs a wine server of its own"},
       {"windows", "p_app1", wine_handles},
       {"windows", "p_app2", wine_handles},
       {"windows", "u_samein", wine_handles},

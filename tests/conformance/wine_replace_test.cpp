@@ -65,6 +65,19 @@ TEST_F(WineReplace, FileSizeLimitLeavesTheOldFile) {
   EXPECT_TRUE(temp_files_go(d.path));
 }
 
+// zefpack replaces its zefdoc the same way: killed by the limit half way,
+// it leaves the old zefdoc and no temporary file.
+TEST_F(WineReplace, FileSizeLimitLeavesTheOldZefdoc) {
+  temp_dir d;
+  write_file(d / "big.bin", random_bytes(400000, 7));
+  write_file(d / "out.zef", old);
+  run_result r = run_program("/usr/bin/env", wine_command("zefpack", {"big.bin", "x", "out.zef"}),
+                             {.cwd = d.path, .file_size_limit = 100 * 1024});
+  EXPECT_EQ(r.status, 128 + SIGXFSZ);
+  EXPECT_EQ(read_file(d / "out.zef"), old);
+  EXPECT_TRUE(temp_files_go(d.path));
+}
+
 // Ctrl-C (wine delivers SIGINT as the console event, on a thread of its
 // own) ends the program with the status 0xC000013A of a program that Ctrl-C
 // ended, of which wine passes on the low byte; SIGTERM, SIGHUP and SIGKILL

@@ -290,11 +290,11 @@ TEST(Zefpack, WriteErrorIsNotSuccess) {
   EXPECT_EQ(r.err, "/dev/full: No space left on device\n");
 
   // A file-size limit (ulimit -f) is a write error like any other, not a
-  // signal that kills the program.
+  // signal that kills the program; no zefdoc is left half written.
   r = run_program(prog, {"in", "x", "out"}, {.cwd = d.path, .file_size_limit = 1000});
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err, "out: File too large\n");
-  EXPECT_EQ(read_file(d / "out").size(), 1000u);
+  EXPECT_FALSE(file_exists(d / "out"));
 }
 
 TEST(Zefpack, NeverTruncatesItsOwnInput) {
