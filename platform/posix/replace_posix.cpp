@@ -228,7 +228,8 @@ int open_target_dir() {
   last_name = target + dir_len;
   __builtin_memcpy(walk, target, dir_len);
   walk[dir_len] = '\0';
-  int fd = openat(output_dir_fd, ".", dir_flags);
+  // A name the user gave may be absolute (a header name never is).
+  int fd = walk[0] == '/' ? open("/", dir_flags) : openat(output_dir_fd, ".", dir_flags);
   if (fd < 0) return errno;
   int links = 0;
   for (char* p = walk; *p;) {

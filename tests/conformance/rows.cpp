@@ -1200,7 +1200,7 @@ std::vector<row> dos_rows() {
   full.full_disk = true;
   // zefpack on a full disk likewise: zefdoc stays as it was (replacing it
   // needs room for both copies).
-  row pack_full{"d_pkfull",
+  row pack_full{"d_pkdisk",
                 "zefpack",
                 {"in.bin", "x", "out.txt"},
                 {{"in.bin", data}, {"out.txt", "the file as it was"}},
@@ -1463,9 +1463,9 @@ std::vector<std::pair<std::string, std::string>> skipped_rows(const std::string&
       {"windows", "d_full",
        "a full disk under wine needs a wine server in a mount namespace of its own: "
        "wine_replace_test.cpp fills one"},
-      {"native qemu web", "d_pkfull",
+      {"native qemu web", "d_pkdisk",
        "a full disk is a diskette image under DOSBox; zefpack_replace_test.cpp fills one on POSIX"},
-      {"windows", "d_pkfull", "a full disk under wine needs a wine server of its own"},
+      {"windows", "d_pkdisk", "a full disk under wine needs a wine server of its own"},
       {"windows", "p_app1", wine_handles},
       {"windows", "p_app2", wine_handles},
       {"windows", "u_samein", wine_handles},
