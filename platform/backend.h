@@ -25,7 +25,8 @@
 //   name_rules system_name_rules  how the system reads file names: one of
 //                              the values of name_rules.h, or a new one there;
 //                              its header_names also says how messages show
-//                              names (zef_shown_name)
+//                              names (zef_shown_name); a variable where the host
+//                              chooses it per run
 //   char end_of_input_keys[]   the keys that end input typed at a terminal
 //   bool keeps_run_files       the backend knows the run's own files
 //                              (run_files.h): it gives sys_file_id and
@@ -36,7 +37,7 @@
 //                              builds platform/output_place.cpp and defines
 //                              the calls under "Where files are made" below
 // A backend whose programs behave as the POSIX ones takes all but
-// stream_buffer_size from posix_habits.h.
+// stream_buffer_size and system_name_rules from posix_habits.h.
 #include "platform_config.h"
 
 // The directory search that program code calls (find.h), built on the

@@ -2,7 +2,8 @@
 // must behave as they do: POSIX itself, the web backend (whose sections,
 // files and messages are the POSIX programs' byte for byte) and the
 // in-memory backend of the fuzz targets. Such a backend's platform_config.h
-// includes this file and adds its own stream_buffer_size.
+// includes this file and adds its own stream_buffer_size and
+// system_name_rules.
 #pragma once
 
 #include <cstddef>
@@ -19,9 +20,6 @@ constexpr size_t path_max = 4096;
 // Longest name a directory entry may have, terminating zero included.
 constexpr size_t find_name_max = 256;
 
-// How the system reads file names (see name_rules.h): only "/" separates
-// components, and a name that starts with it is absolute.
-constexpr name_rules system_name_rules = posix_name_rules;
 // The keys that end input typed at the terminal (nobody types into the web
 // page's programs, where the text only completes the contract).
 constexpr char end_of_input_keys[] = "Ctrl-D";

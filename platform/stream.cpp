@@ -100,6 +100,13 @@ void write_plain(stream* s, const unsigned char* src, size_t n) {
 
 } // namespace
 
+void forget_streams() {
+  for (stream& s : slots)
+    s.in_use = false;
+  std_streams[0] = std_streams[1] = std_streams[2] = nullptr;
+  last_err = 0;
+}
+
 stream* std_in(stream_mode mode) {
   return standard(0, mode, false);
 }

@@ -131,3 +131,8 @@ void exit_on_write_error(stream* s, const char* name, int status);
 // a person or a script did not get what the program said. A status 1, which
 // says the run stopped early, stays.
 [[noreturn]] void exit_checking_stdout(int status);
+
+// For a backend that runs programs one after another in the same memory
+// (the web module): forgets every stream, open or not, as a program starting
+// afresh finds them. What the last run left in its buffers is dropped.
+void forget_streams();

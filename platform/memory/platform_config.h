@@ -7,6 +7,10 @@
 
 #include "posix_habits.h"
 
+// How the system reads file names (see name_rules.h): only "/" separates
+// components, and a name that starts with it is absolute.
+constexpr name_rules system_name_rules = posix_name_rules;
+
 constexpr size_t stream_buffer_size = 256;
 // No run of its own: the fuzz targets decode sections one at a time.
 constexpr bool keeps_run_files = false;

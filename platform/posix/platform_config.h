@@ -6,6 +6,10 @@
 
 #include "posix_habits.h"
 
+// How the system reads file names (see name_rules.h): only "/" separates
+// components, and a name that starts with it is absolute.
+constexpr name_rules system_name_rules = posix_name_rules;
+
 // Large buffers keep system calls rare; memory stays constant.
 constexpr size_t stream_buffer_size = size_t{1} << 17;
 // The run's own files are known by device and inode (run_files.h).

@@ -1,6 +1,6 @@
-# WebAssembly backend: both programs in one module, build/<dir>/zef.wasm,
-# whose files are byte arrays on the JavaScript side (host.h). The page and
-# the Node.js module (web/) run the programs' own main on them.
+# WebAssembly backend: files are byte arrays on the JavaScript side (host.h).
+# The programs, with main renamed, go into one module with the sessions the
+# streams feed (UNIX_UTL/web/module.cmake).
 set(zef_backend_sources
   platform/web/sys_web.cpp
   platform/web/start_web.cpp
@@ -18,14 +18,8 @@ function(zef_backend_program name short_name)
   target_compile_definitions(${name} PRIVATE main=${name}_main)
 endfunction()
 
-# The module also holds the sessions that streams feed a piece at a time
-# (sessions.cpp), which take zefunpack's steps for a section.
-function(zef_web_module)
-  add_executable(zef_web $<TARGET_OBJECTS:zefpack> $<TARGET_OBJECTS:zefunpack>
-                         platform/web/sessions.cpp)
-  set_target_properties(zef_web PROPERTIES OUTPUT_NAME zef SUFFIX .wasm)
-  target_include_directories(zef_web PRIVATE UNIX_UTL/zefunpack)
-  target_compile_options(zef_web PRIVATE ${zef_warnings} ${zef_freestanding})
-  target_link_libraries(zef_web PRIVATE zef zef_platform)
-endfunction()
-cmake_language(DEFER CALL zef_web_module)
+# A run that ends in exit_program unwinds through the host, which then sets
+# the stack pointer back for the next run on the same instance: it is
+# exported, a mutable global.
+add_compile_options(-mmutable-globals)
+add_link_options(-Wl,--export=__stack_pointer)

@@ -1,7 +1,9 @@
 // The entry the JavaScript side calls: it writes the arguments, each ending
 // in a zero byte, into web_args and calls web_run with their count. The run
-// ends in exit_program, which unwinds through the host; a module instance
-// serves one run.
+// ends in exit_program, which unwinds through the host. A module instance
+// serves one run after another: each starts with no stream open, and the
+// host puts the stack pointer (exported) back where it was before the
+// unwinding.
 #include <cstddef>
 
 #include "stream.h"
@@ -12,7 +14,9 @@ int zefunpack_main(int argc, char** argv);
 namespace {
 
 constexpr int args_max = 8;
-char arg_text[4 * 4096];
+// Room for more than the longest header line zefpack writes: an argument the
+// JavaScript side cuts to fit is still one it refuses as too long.
+char arg_text[write_room_max + 4096];
 constexpr const char* arg_end = arg_text + sizeof arg_text;
 
 } // namespace
@@ -29,6 +33,7 @@ __attribute__((export_name("web_args_size"))) size_t web_args_size() {
 
 // program: 0 runs zefpack, 1 zefunpack.
 __attribute__((export_name("web_run"))) int web_run(int program, int argc) {
+  forget_streams();
   char* argv[args_max + 1] = {};
   if (argc < 1 || argc > args_max) return -1;
   char* p = arg_text;
@@ -45,6 +50,7 @@ __attribute__((export_name("web_run"))) int web_run(int program, int argc) {
 // Writes the first argument to standard error as the programs' messages show
 // a name, so that the page shows names from the data the same way.
 __attribute__((export_name("web_show_name"))) void web_show_name() {
+  forget_streams();
   arg_text[sizeof arg_text - 1] = '\0';
   put_name(std_err(), arg_text);
   exit_program(0);

@@ -39,6 +39,26 @@ int check_new_name(const char* path) {
 
 } // namespace
 
+name_rules system_name_rules = posix_name_rules;
+
+// The rules of the system the decoded files go to (ZEF_RULES_*), for the
+// runs that follow: 0, or -1 for an unknown set, which changes nothing.
+extern "C" __attribute__((export_name("web_set_rules"))) int web_set_rules(int set) {
+  switch (set) {
+  case ZEF_RULES_POSIX:
+    system_name_rules = posix_name_rules;
+    return 0;
+  case ZEF_RULES_DOS:
+    system_name_rules = dos_name_rules;
+    return 0;
+  case ZEF_RULES_WINDOWS:
+    system_name_rules = windows_name_rules;
+    return 0;
+  default:
+    return -1;
+  }
+}
+
 int sys_open_read(const char* path, int* handle) {
   return result(host_open_read(path), handle);
 }

@@ -172,6 +172,20 @@ __attribute__((export_name("web_pack_name_size"))) size_t web_pack_name_size() {
   return sizeof pack_name;
 }
 
+// Characters of the section for n bytes under the name in web_pack_name
+// (zero-terminated) and the mode, as zefpack and the sessions write it; 0
+// when the name is refused or the number does not fit.
+__attribute__((export_name("web_encoded_size"))) size_t web_encoded_size(unsigned mode, size_t n) {
+  pack_name[sizeof pack_name - 1] = '\0';
+  return zef_encoded_size(pack_name, mode, n);
+}
+
+// Bytes a full data line carries: sizes of larger inputs than a size here
+// holds are summed from whole lines.
+__attribute__((export_name("web_line_bytes"))) size_t web_line_bytes() {
+  return ZEF_LINE_BYTES;
+}
+
 // Starts a section under the name in web_pack_name (zero-terminated) and
 // the mode. 0, or 1 when the name may not stand on a header line, 2 when
 // its header line is longer than zefpack takes.
