@@ -3,10 +3,10 @@
 //   node web/assemble.mjs SCALAR.wasm SIMD.wasm OUTDIR
 //
 // OUTDIR gets zef.mjs (both builds inlined, gzip-compressed, as base64) and its declarations
-// zef.d.ts, index.html (one file: its style, the module, the worker's code
+// zef.d.ts, the same module for require() as zef.cjs and zef.d.cts, index.html (one file: its style, the module, the worker's code
 // and the page's script inline, under a Content-Security-Policy that admits
 // exactly those, the worker the page starts from them and nothing from
-// anywhere), both .wasm files and package.json. It fails when the page
+// anywhere), both .wasm files, package.json and the project's LICENSE. It fails when the page
 // reaches 100 KiB.
 import { createHash } from 'node:crypto';
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -59,11 +59,19 @@ if (size >= pageMax) {
   console.error(`index.html is ${size} bytes, over the ${pageMax} the page may take`);
   process.exit(1);
 }
+// For require(): the module's code with its exports as those of a CommonJS
+// module, which every Node.js the package names can load.
+const exported = [...module.matchAll(/^export (?:async )?function (\w+)/gm)].map((m) => m[1]);
+const commonJs = `'use strict';\n${module.replace(/^export /gm, '')}\nmodule.exports = { ${exported.join(', ')} };\n`;
+
 mkdirSync(out, { recursive: true });
 writeFileSync(join(out, 'index.html'), page);
 writeFileSync(join(out, 'zef.mjs'), module);
+writeFileSync(join(out, 'zef.cjs'), commonJs);
 copyFileSync(scalarPath, join(out, 'zef.wasm'));
 copyFileSync(simdPath, join(out, 'zef-simd.wasm'));
 copyFileSync(join(here, 'zef.d.ts'), join(out, 'zef.d.ts'));
+copyFileSync(join(here, 'zef.d.ts'), join(out, 'zef.d.cts'));
+copyFileSync(join(here, '..', 'LICENSE'), join(out, 'LICENSE'));
 copyFileSync(join(here, 'package.json'), join(out, 'package.json'));
 console.log(`${join(out, 'index.html')}: ${size} bytes`);

@@ -248,7 +248,7 @@ async function encodeOne(entry) {
     );
   }
   const fileName = `${name}.zef`;
-  const size = encodedSize(name, file.size);
+  const size = await encodedSize(name, file.size);
   if (size > downloadMax && !canSaveToFile) {
     report(file.name, '', `Not encoded: ${tooLarge(`its section, ${sizeText(size)},`)}`);
     return;

@@ -114,7 +114,7 @@ async function readJobInput(id, source, take) {
 }
 
 async function encodeJob({ id, file, name, mode }) {
-  const problem = nameProblem(name);
+  const problem = await nameProblem(name);
   if (problem) throw new RangeError(problem);
   const packer = await Packer.open(name, mode ?? 0o755, {});
   const out = new BlobOutput('text/plain');

@@ -10,7 +10,30 @@ export interface Message {
   text: string;
 }
 
-export interface RunOptions {
+/**
+ * How the system the decoded files go to reads a name, as the library's
+ * check judges it: on 'windows' and 'dos' a backslash separates, a drive or
+ * a device name leads away, and so on.
+ */
+export type NameRules = 'posix' | 'dos' | 'windows';
+
+export interface DecodeOptions {
+  /**
+   * The rules a header's name must pass before its file is made. Unless
+   * given, the host's: 'windows' in Node.js on Windows and in a browser that
+   * says it runs on Windows, 'posix' elsewhere. Any other value throws a
+   * RangeError.
+   */
+  rules?: NameRules;
+}
+
+/**
+ * Encode, decode, nameProblem, encodedSize and shownName run on a few
+ * WebAssembly instances of each build, one call after another: any number
+ * of calls may be made at once, each waits its turn, and memory stays that
+ * of the few instances (instanceCount).
+ */
+export interface RunOptions extends DecodeOptions {
   /** false runs the scalar build even where the engine has WebAssembly SIMD. */
   simd?: boolean;
   /**
@@ -22,7 +45,11 @@ export interface RunOptions {
 }
 
 export interface EncodeResult {
-  /** zefpack's exit status: 0, or 2 when the name is refused. */
+  /**
+   * zefpack's exit status: 0, or 2 when the name is refused (messages say
+   * why: empty, blanks or control characters, too long, a name no decoder
+   * would create, or a string holding a lone surrogate).
+   */
   status: number;
   /** The section, CR LF line ends (empty with onData). */
   section: Uint8Array;
@@ -31,7 +58,12 @@ export interface EncodeResult {
 }
 
 export interface DecodedFile {
-  /** The header's name as UTF-8 text (bytes that are not UTF-8 replaced). */
+  /**
+   * The header's name as UTF-8 text (bytes that are not UTF-8 replaced).
+   * It is the sender's: the file was made only because the name passed the
+   * rules of the call, and it may still hold anything a name may hold. Show
+   * it through shownName.
+   */
   name: string;
   /** The header's name as it stands in the text. */
   nameBytes: Uint8Array;
@@ -66,14 +98,17 @@ export function shownName(nameBytes: BytesLike, options?: { simd?: boolean }): P
 /** True when the SIMD build is what runs here. */
 export function simdAvailable(): boolean;
 
-/** Why name cannot stand on a header line, or null when it can. */
-export function nameProblem(name: string): string | null;
+/** Why zefpack would refuse name (its message), or null when it takes it. */
+export function nameProblem(name: string, options?: { simd?: boolean }): Promise<string | null>;
 
 /**
- * Characters of the section encodeStream(name, { mode }) writes for n bytes;
- * 0 when the name is refused.
+ * Characters of the section encode and encodeStream(name, { mode }) write
+ * for n bytes, as the library counts them; 0 when the name is refused.
  */
-export function encodedSize(name: string, n: number, mode?: number): number;
+export function encodedSize(name: string, n: number, mode?: number, options?: { simd?: boolean }): Promise<number>;
+
+/** WebAssembly instances that encode, decode and the calls beside them hold now. */
+export function instanceCount(): number;
 
 export interface StreamOptions {
   /** false runs the scalar build even where the engine has WebAssembly SIMD. */
@@ -87,8 +122,9 @@ export interface EncodeStreamOptions extends StreamOptions {
 
 /**
  * Bytes in, the text of one section out: exactly what zefpack writes, in
- * pieces the reader may keep. Throws a RangeError at once for a name that
- * cannot stand on a header line, or a mode out of range.
+ * pieces the reader may keep. Throws a RangeError at once for a mode out of
+ * range; a name zefpack refuses errors the stream, before it takes any
+ * input, with zefpack's message as a RangeError.
  */
 export function encodeStream(
   name: string,
@@ -96,6 +132,7 @@ export function encodeStream(
 ): TransformStream<Uint8Array | ArrayBuffer | ArrayBufferView, Uint8Array>;
 
 export interface SectionHeader {
+  /** The sender's name, as in DecodedFile. */
   name: string;
   nameBytes: Uint8Array;
   mode: number;
@@ -115,7 +152,7 @@ export interface DecodeStream extends TransformStream<Uint8Array | ArrayBuffer |
 }
 
 /** Text in, the bytes of its first section's file out, as zefunpack decodes them. */
-export function decodeStream(options?: StreamOptions): DecodeStream;
+export function decodeStream(options?: StreamOptions & DecodeOptions): DecodeStream;
 
 export interface Section extends SectionHeader {
   /** The file's bytes; null when it is not made (status 4). */
@@ -136,4 +173,4 @@ export interface SectionsResult {
 }
 
 /** Every section of a text, each decoded as zefunpack decodes a first section. */
-export function decodeSections(data: BytesLike, options?: StreamOptions): Promise<SectionsResult>;
+export function decodeSections(data: BytesLike, options?: StreamOptions & DecodeOptions): Promise<SectionsResult>;

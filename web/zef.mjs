@@ -98,18 +98,152 @@ class Sink {
 
 const utf8 = new TextDecoder();
 
-// Runs one program on one instance of its module: args without the
-// program name, input as its standard input. Returns the exit status, the
-// bytes of standard output and error, the messages in the order they were
-// written (standard error, and standard output unless it carries the
-// data), and the files the program created, in order. expected: the size
-// the data output will likely have. options.onData(bytes), if given, takes
-// the data output (the section, the decoded file) piece by piece instead,
-// each piece an array of its own that the receiver may keep; it is then not
-// kept here.
+// How the system the decoded files go to reads a name: the library's rule
+// sets (zef.h). Unless a call names one, the host's: Windows' where Node.js
+// runs on Windows or the browser says it does, POSIX's elsewhere.
+const ruleSets = { posix: 1, dos: 2, windows: 3 };
+
+function hostRules() {
+  if (typeof process !== 'undefined' && typeof process.platform === 'string') {
+    return process.platform === 'win32' ? 'windows' : 'posix';
+  }
+  const nav = globalThis.navigator;
+  const platform = nav?.userAgentData?.platform ?? nav?.platform ?? '';
+  return /^win/i.test(platform) ? 'windows' : 'posix';
+}
+
+function ruleSet(options) {
+  const rules = options?.rules ?? hostRules();
+  if (!Object.hasOwn(ruleSets, rules)) throw new RangeError("rules must be 'posix', 'dos' or 'windows'");
+  return ruleSets[rules];
+}
+
+// The programs run on a few instances of each build, one run after another:
+// a run takes an idle instance, or makes one while there are fewer than
+// poolMax, or waits for one. A run is synchronous once it has its instance,
+// so a few serve any number of calls at once, and memory stays that of a
+// few instances however many calls wait.
+const poolMax = 2;
+const pools = new Map(); // build (true: SIMD) -> { idle, count, waiting }
+
+// The instance's imports call the run it serves (slot.io).
+function programHost(slot) {
+  return {
+    open_read: (ptr) => slot.io.open_read(ptr),
+    create: (ptr) => slot.io.create(ptr),
+    close: (h) => slot.io.close(h),
+    read: (h, dst, n) => slot.io.read(h, dst, n),
+    write: (h, src, n) => slot.io.write(h, src, n),
+    exit(status) {
+      throw new ProgramExit(status);
+    },
+  };
+}
+
+async function takeInstance(simd) {
+  const useSimd = simd !== false && simdAvailable();
+  let pool = pools.get(useSimd);
+  if (!pool) pools.set(useSimd, (pool = { simd: useSimd, idle: [], count: 0, waiting: [] }));
+  if (pool.idle.length) return pool.idle.pop();
+  if (pool.count >= poolMax) return new Promise((ok, fail) => pool.waiting.push({ ok, fail }));
+  return newInstance(pool);
+}
+
+async function newInstance(pool) {
+  pool.count++;
+  try {
+    const module = await programModule(pool.simd);
+    const slot = { pool, io: null };
+    slot.instance = await WebAssembly.instantiate(module, { zef: programHost(slot) });
+    slot.stackTop = slot.instance.exports.__stack_pointer.value;
+    return slot;
+  } catch (e) {
+    pool.count--;
+    throw e;
+  }
+}
+
+// Hands the instance to the next waiting run, or keeps it idle. One whose
+// run did not end as the program ends (a trap, an error of the engine) is
+// dropped, and a waiting run gets a new one.
+function giveBack(slot, usable) {
+  const { pool } = slot;
+  slot.io = null;
+  const next = pool.waiting.shift();
+  if (!usable) {
+    pool.count--;
+    if (next) newInstance(pool).then(next.ok, next.fail);
+  } else if (next) {
+    next.ok(slot);
+  } else {
+    pool.idle.push(slot);
+  }
+}
+
+// WebAssembly instances the runs of encode, decode, nameProblem, encodedSize
+// and shownName hold now, of both builds: for tests and diagnostics.
+export function instanceCount() {
+  let n = 0;
+  for (const pool of pools.values()) n += pool.count;
+  return n;
+}
+
+// An argument as the bytes of a C string: a zero byte, which would end it
+// early, goes in as 0x01, a control character too, so that the program
+// refuses or masks it as it would the zero.
+function cBytes(arg) {
+  const bytes = arg instanceof Uint8Array ? arg : new TextEncoder().encode(arg);
+  return bytes.includes(0) ? bytes.map((b) => b || 1) : bytes;
+}
+
+// Writes the arguments into the instance's argument area, each ending in a
+// zero byte. An argument longer than the area goes in as much of it as
+// fits: the programs refuse such a name as too long.
+function putArgs(exports, argv) {
+  const area = new Uint8Array(exports.memory.buffer, exports.web_args(), exports.web_args_size());
+  let at = 0;
+  argv.forEach((arg, k) => {
+    let bytes = cBytes(arg);
+    const room = area.length - at - 1 - (argv.length - 1 - k) * 8;
+    if (bytes.length > room) bytes = bytes.subarray(0, Math.max(room, 0));
+    area.set(bytes, at);
+    area[at + bytes.length] = 0;
+    at += bytes.length + 1;
+  });
+}
+
+// Characters of the section for n bytes under name and mode, from the
+// library (web_encoded_size), on an instance the caller holds: 0 when the
+// library refuses the name. A count past what the module's sizes hold is
+// summed from blocks of whole data lines, whose characters do not depend on
+// where in the section they stand.
+function sectionSize(exports, name, mode, n) {
+  const nameBytes = cBytes(name);
+  const room = exports.web_pack_name_size();
+  if (nameBytes.length >= room) return 0;
+  const area = new Uint8Array(exports.memory.buffer, exports.web_pack_name(), room);
+  area.set(nameBytes);
+  area[nameBytes.length] = 0;
+  const size = (k) => exports.web_encoded_size(mode, k) >>> 0;
+  const block = exports.web_line_bytes() << 20;
+  const rest = size(n % block);
+  const blocks = Math.floor(n / block);
+  return rest && rest + blocks * (size(block) - size(0));
+}
+
+// Runs one program on an instance of its module: args without the program
+// name, input as its standard input. Returns the exit status, the bytes of
+// standard output and error, the messages in the order they were written
+// (standard error, and standard output unless it carries the data), and
+// the files the program created, in order. expected: the size the data
+// output will likely have. options.onData(bytes), if given, takes the data
+// output (the section, the decoded file) piece by piece instead, each piece
+// an array of its own that the receiver may keep; it is then not kept here.
 async function run(program, args, input, options = {}, expected = 0) {
-  const module = await programModule(options.simd);
-  let memory;
+  const rules = ruleSet(options);
+  const slot = await takeInstance(options.simd);
+  const { exports } = slot.instance;
+  if (typeof expected === 'function') expected = expected(exports); // writes no state a run reads
   const dataOnStdout = program === ZEFPACK;
   const onData = options.onData ?? null;
   const stdout = new Sink('stdout', dataOnStdout ? expected : 0, dataOnStdout ? onData : null);
@@ -117,10 +251,10 @@ async function run(program, args, input, options = {}, expected = 0) {
   const files = [];
   const messages = [];
   const cString = (ptr) => {
-    const view = new Uint8Array(memory.buffer, ptr);
+    const view = new Uint8Array(exports.memory.buffer, ptr);
     return view.slice(0, view.indexOf(0));
   };
-  const host = {
+  slot.io = {
     // zefpack reads its input as the file "stdin" and writes its section to
     // "stdout" (see encode); zefunpack reads standard input only.
     open_read: (ptr) => (dataOnStdout && utf8.decode(cString(ptr)) === 'stdin' ? 0 : -NO_SUCH_FILE),
@@ -141,14 +275,14 @@ async function run(program, args, input, options = {}, expected = 0) {
       const source = handles[h];
       if (!source || !source.data) return -BAD_HANDLE;
       const take = Math.min(n, source.data.length - source.at);
-      new Uint8Array(memory.buffer, dst, take).set(source.data.subarray(source.at, source.at + take));
+      new Uint8Array(exports.memory.buffer, dst, take).set(source.data.subarray(source.at, source.at + take));
       source.at += take;
       return take;
     },
     write(h, src, n) {
       const sink = handles[h];
       if (!sink || !(sink instanceof Sink)) return -BAD_HANDLE;
-      const bytes = new Uint8Array(memory.buffer, src, n);
+      const bytes = new Uint8Array(exports.memory.buffer, src, n);
       try {
         sink.add(bytes);
       } catch {
@@ -157,33 +291,24 @@ async function run(program, args, input, options = {}, expected = 0) {
       if (h === 2 || (h === 1 && !dataOnStdout)) messages.push({ stream: sink.name, text: utf8.decode(bytes) });
       return n;
     },
-    exit(status) {
-      throw new ProgramExit(status);
-    },
   };
-  const instance = await WebAssembly.instantiate(module, { zef: host });
-  memory = instance.exports.memory;
 
-  const argv = program === SHOW_NAME ? args : [program === ZEFPACK ? 'zefpack' : 'zefunpack', ...args];
-  const encoder = new TextEncoder();
-  const area = new Uint8Array(memory.buffer, instance.exports.web_args(), instance.exports.web_args_size());
-  let at = 0;
-  for (const arg of argv) {
-    const bytes = arg instanceof Uint8Array ? arg : encoder.encode(arg);
-    if (bytes.includes(0)) throw new RangeError('a name may not hold a zero byte');
-    if (at + bytes.length + 1 > area.length) throw new RangeError('name too long');
-    area.set(bytes, at);
-    area[at + bytes.length] = 0;
-    at += bytes.length + 1;
-  }
   let status;
+  let usable = false;
   try {
-    if (program === SHOW_NAME) instance.exports.web_show_name();
-    else instance.exports.web_run(program, argv.length);
+    exports.__stack_pointer.value = slot.stackTop;
+    exports.web_set_rules(rules);
+    const argv = program === SHOW_NAME ? args : [program === ZEFPACK ? 'zefpack' : 'zefunpack', ...args];
+    putArgs(exports, argv);
+    if (program === SHOW_NAME) exports.web_show_name();
+    else exports.web_run(program, argv.length);
     throw new Error('the program returned without an exit status');
   } catch (e) {
     if (!(e instanceof ProgramExit)) throw e;
     status = e.status;
+    usable = true;
+  } finally {
+    giveBack(slot, usable);
   }
   return {
     status,
@@ -202,19 +327,38 @@ function asBytes(data) {
   throw new TypeError('expected bytes or a string');
 }
 
+// A refusal of the module's own, in the form of the programs' results.
+function refusal(text) {
+  const stderr = new TextEncoder().encode(`${text}\n`);
+  return { status: 2, section: new Uint8Array(0), stderr, messages: [{ stream: 'stderr', text: `${text}\n` }] };
+}
+
+// A string holding half of a surrogate pair has no UTF-8 form: written as
+// U+FFFD, it would name another file than the one asked for.
+const loneSurrogate = 'remotefile holds a lone surrogate, which no UTF-8 name can hold';
+
 // Encodes bytes as one section whose header names `name`, as
 // `zefpack stdin name stdout` does. status 0 and section (CR LF line ends),
-// or a status and messages saying why not (a name with blanks or control
-// characters is refused). The name is always the program's second argument,
-// where it is never read as a switch: a file called "--help" is encoded
-// under that name like any other.
+// or status 2 and messages saying why not: a name zefpack refuses (empty,
+// blanks, control characters, too long, or one no decoder would create),
+// or a string that is no Unicode text. The name is always the program's
+// second argument, where it is never read as a switch: a file called
+// "--help" is encoded under that name like any other.
 export async function encode(data, name, options) {
   if (typeof name !== 'string') throw new TypeError('the name must be a string');
   const bytes = asBytes(data);
-  const lines = Math.ceil(bytes.length / 45);
-  const expected = lines * 63 + name.length * 3 + 32;
+  if (!name.isWellFormed()) return refusal(loneSurrogate);
+  const expected = (exports) => sectionSize(exports, name, HEADER_MODE, bytes.length);
   const r = await run(ZEFPACK, ['stdin', name, 'stdout'], bytes, options, expected);
   return { status: r.status, section: r.stdout, stderr: r.stderr, messages: r.messages };
+}
+
+// Why zefpack would not encode a file under name (its message, without the
+// line end), or null when it would.
+export async function nameProblem(name, options) {
+  if (typeof name !== 'string') return 'the name must be a string';
+  const r = await encode(new Uint8Array(0), name, { simd: options?.simd });
+  return r.status === 0 ? null : r.messages.map((m) => m.text).join('').trimEnd();
 }
 
 // Decodes the first section of bytes or text, as `zefunpack < file` does.
@@ -243,35 +387,21 @@ export async function shownName(nameBytes, options) {
 // with the programs' own checks and messages, on an instance of its own.
 
 const HEADER_MODE = 0o755; // what zefpack writes
-// The longest name a stream takes, in bytes of UTF-8: the room for it in
-// the module (web_pack_name_size), its terminating zero kept.
-const NAME_MAX = 4 * 4096 - 1;
 const EVENT_NEED_INPUT = 0;
 const EVENT_HEADER = 1;
 const EVENT_SECTION_END = 2;
-
-// Why a name cannot stand on a header line, or null when it can: the rule
-// the encoder applies, said without the programs' command-line terms.
-export function nameProblem(name) {
-  if (typeof name !== 'string') return 'the name must be a string';
-  if (name === '') return 'the name may not be empty';
-  for (let i = 0; i < name.length; i++) {
-    const c = name.charCodeAt(i);
-    if (c === 0x20) return 'the name may not hold blanks';
-    if (c < 0x20 || c === 0x7f) return 'the name may not hold control characters';
-  }
-  return null;
-}
 
 // One instance and its input area. Data written by the code goes to
 // onData as arrays of their own (copies), messages to onMessage.
 class Session {
   static async open(options = {}) {
+    const rules = ruleSet(options);
     const module = await programModule(options.simd);
     const session = new Session();
     const instance = await WebAssembly.instantiate(module, { zef: session.host() });
     session.exports = instance.exports;
     session.memory = instance.exports.memory;
+    session.exports.web_set_rules(rules);
     return session;
   }
 
@@ -326,13 +456,14 @@ class Session {
 
 // Encodes with the codec the bytes written to it: section text out.
 class Packer {
-  static async open(name, mode, options) {
+  // Opens a section under name, or throws zefpack's refusal of the name.
+  static async open(name, mode, options = {}) {
+    const problem = name.isWellFormed() ? await nameProblem(name, options) : loneSurrogate;
+    if (problem) throw new RangeError(problem);
     const nameBytes = new TextEncoder().encode(name);
     const session = await Session.open(options);
     const area = session.exports.web_pack_name();
-    if (nameBytes.length > NAME_MAX) {
-      throw new RangeError('the name is too long');
-    }
+    if (nameBytes.length >= session.exports.web_pack_name_size()) throw new RangeError('the name does not fit the module\'s name area');
     const view = new Uint8Array(session.memory.buffer, area, nameBytes.length + 1);
     view.set(nameBytes);
     view[nameBytes.length] = 0;
@@ -464,14 +595,13 @@ function checkedMode(mode) {
 // A TransformStream of bytes (Uint8Array, ArrayBuffer or a view) to the
 // text of one section under `name`, exactly what zefpack writes (CR LF
 // line ends), in pieces the reader may keep. mode: the header's mode,
-// 0o755 (zefpack's) unless given. A name that cannot stand on a header
-// line (empty, blanks, control characters) throws at once.
+// 0o755 (zefpack's) unless given; a mode out of range throws at once. A
+// name zefpack refuses (see nameProblem) errors the stream before it takes
+// any input, with zefpack's message as a RangeError.
 //
 //   await file.stream().pipeThrough(encodeStream('photo.jpg')).pipeTo(out);
 export function encodeStream(name, options = {}) {
-  const problem = nameProblem(name);
-  if (problem) throw new RangeError(problem);
-  if (new TextEncoder().encode(name).length > NAME_MAX) throw new RangeError('the name is too long');
+  if (typeof name !== 'string') throw new TypeError('the name must be a string');
   const mode = checkedMode(options.mode ?? HEADER_MODE);
   let packer;
   return new TransformStream({
@@ -509,6 +639,7 @@ function quiet(promise) {
 //   await text.pipeThrough(d).pipeTo(out);
 //   const { status, messages } = await d.result;
 export function decodeStream(options = {}) {
+  ruleSet(options); // unknown rules throw at once
   let unpacker;
   let target = null;
   const said = []; // what was said of the section
@@ -616,12 +747,16 @@ function joined(pieces) {
 }
 
 // Characters of the section for n bytes under name (zefpack's mode, or the
-// one given): what encodeStream will write, known before it starts.
-export function encodedSize(name, n, mode = HEADER_MODE) {
-  if (nameProblem(name)) return 0;
-  const header = 6 + checkedMode(mode).toString(8).length + 1 + new TextEncoder().encode(name).length + 2;
-  const full = Math.floor(n / 45);
-  const rest = n % 45;
-  const last = rest ? 1 + 4 * Math.ceil(rest / 3) + 2 : 0;
-  return header + full * 63 + last + 3 + 5;
+// one given): what encode and encodeStream will write, known before they
+// start, as the library counts them. 0 when zefpack refuses the name.
+export async function encodedSize(name, n, mode = HEADER_MODE, options = {}) {
+  checkedMode(mode);
+  if (!Number.isSafeInteger(n) || n < 0) throw new RangeError('the size must be a whole number of bytes');
+  if (typeof name !== 'string' || !name.isWellFormed() || (await nameProblem(name, options))) return 0;
+  const slot = await takeInstance(options.simd);
+  try {
+    return sectionSize(slot.instance.exports, name, mode, n);
+  } finally {
+    giveBack(slot, true);
+  }
 }

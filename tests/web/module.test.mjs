@@ -104,6 +104,7 @@ async function through(stream, pieces) {
   const reading = (async () => {
     for await (const piece of stream.readable) out.push(piece);
   })();
+  reading.catch(() => {}); // a failed write says why first
   const writer = stream.writable.getWriter();
   for (const piece of pieces) await writer.write(piece);
   await writer.close();
@@ -130,7 +131,7 @@ test('encodeStream writes what zefpack writes, however the input is cut', async 
       const got = await through(zef.encodeStream(c.name), cut(c.bytes, sizes));
       assert.ok(got.equals(want), `${c.name} in pieces of ${sizes}`);
     }
-    assert.equal(zef.encodedSize(c.name, c.bytes.length), want.length, c.name);
+    assert.equal(await zef.encodedSize(c.name, c.bytes.length), want.length, c.name);
   }
 });
 
@@ -141,20 +142,109 @@ test('encodeStream takes the name as data and the mode given', async () => {
   }
   const got = await through(zef.encodeStream('m.bin', { mode: 0o600 }), [Uint8Array.of(1)]);
   assert.equal(headerOf(got), 'begin 600 m.bin\r\n');
-  assert.equal(zef.encodedSize('m.bin', 1, 0o600), got.length);
+  assert.equal(await zef.encodedSize('m.bin', 1, 0o600), got.length);
 });
 
-test('encodeStream refuses at once a name or mode it cannot write', () => {
-  for (const [name, options, why] of [
-    ['my photo.jpg', {}, /blank/],
-    ['a\nb', {}, /control/],
-    ['', {}, /empty/],
-    ['n'.repeat(20000), {}, /too long/],
-    ['ok.bin', { mode: -1 }, /mode/],
-    ['ok.bin', { mode: 1.5 }, /mode/],
-  ]) {
-    assert.throws(() => zef.encodeStream(name, options), why, JSON.stringify(name.slice(0, 20)));
+// Names zefpack refuses, with what every encoding call says of them.
+const refusedNames = [
+  ['my photo.jpg', /white space/],
+  ['a\nb', /control/],
+  ['a\0b', /control/],
+  ['', /empty/],
+  ['n'.repeat(3 << 20), /too long/],
+  ['half \ud83d', /lone surrogate/],
+];
+
+test('encode, nameProblem and encodedSize refuse with status 2 what zefpack refuses', async () => {
+  for (const [name, why] of refusedNames) {
+    const what = JSON.stringify(name.slice(0, 20));
+    const r = await zef.encode(Uint8Array.of(1), name);
+    assert.equal(r.status, 2, what);
+    assert.equal(r.section.length, 0, what);
+    assert.match(r.messages.map((m) => m.text).join(''), why, what);
+    assert.match(await zef.nameProblem(name), why, what);
+    assert.equal(await zef.encodedSize(name, 10), 0, what);
   }
+  assert.equal(await zef.nameProblem('ok.bin'), null);
+});
+
+test('encodeStream refuses a name before it takes input, and a mode at once', async () => {
+  for (const [name, why] of refusedNames) {
+    await assert.rejects(through(zef.encodeStream(name), [Uint8Array.of(1)]), why, JSON.stringify(name.slice(0, 20)));
+  }
+  for (const mode of [-1, 1.5, 0o10000]) assert.throws(() => zef.encodeStream('ok.bin', { mode }), /mode/);
+});
+
+test('encodedSize counts sections past what 32-bit sizes hold', async () => {
+  // Header, full lines of 63 characters for 45 bytes, a short last line,
+  // the zero-count line and "end".
+  const size = (n) => {
+    const rest = n % 45;
+    return 'begin 755 big.bin\r\n'.length + Math.floor(n / 45) * 63 + (rest ? 4 * Math.ceil(rest / 3) + 3 : 0) + 8;
+  };
+  for (const n of [0, 1, 44, 45, 46, 1e6 + 1, 2 ** 32 + 1, 5e9 + 1, 2 ** 40 + 7, 2 ** 52 + 3]) {
+    assert.equal(await zef.encodedSize('big.bin', n), size(n), String(n));
+  }
+  await assert.rejects(zef.encodedSize('big.bin', -1), /size/);
+});
+
+// Header names as a stranger may send them, and whether a file is made
+// under each rule set (0) or refused (4) with the library's reason.
+const hostileNames = [
+  ['..\\..\\evil.bat', 0, 4, 4, /outside/],
+  ['C:\\Windows\\evil.dll', 0, 4, 4, /outside/],
+  ['\\\\server\\share\\x', 0, 4, 4, /outside/],
+  ['/etc/x', 4, 4, 4, /outside/],
+  ['a/../../x', 4, 4, 4, /outside/],
+  ['CON', 0, 4, 4, /device/],
+  ['nul.txt', 0, 4, 4, /device/],
+  ['a:b', 0, 4, 4, /outside/],
+  ['sub\\ok.txt', 0, 0, 0, null],
+];
+
+test('decoding judges names by the rules asked for, the host\'s by default', async () => {
+  const section = (name) => nativeEncode({ name: 'n.bin', bytes: Uint8Array.of(9) }).stdout.toString('latin1').replace('n.bin', name);
+  const host = process.platform === 'win32' ? 2 : 0;
+  for (const [name, posix, dos, windows, why] of hostileNames) {
+    const want = [posix, dos, windows];
+    for (const [k, rules] of ['posix', 'dos', 'windows'].entries()) {
+      const what = `${name} under ${rules}`;
+      const one = await zef.decode(section(name), { rules });
+      assert.equal(one.status, want[k], what);
+      assert.equal(one.files.length, want[k] ? 0 : 1, what);
+      if (want[k]) assert.match(one.messages.map((m) => m.text).join(''), why, what);
+      const all = await zef.decodeSections(section(name), { rules });
+      assert.equal(all.sections[0].status, want[k], what);
+      const d = zef.decodeStream({ rules });
+      await through(d, [section(name)]);
+      assert.equal((await d.result).status, want[k], what);
+      assert.equal((await d.header)?.name ?? null, want[k] ? null : name, what);
+    }
+    assert.equal((await zef.decode(section(name))).status, want[host], `${name} by default`);
+  }
+  await assert.rejects(zef.decode('', { rules: 'vms' }), /rules/);
+  assert.throws(() => zef.decodeStream({ rules: 'vms' }), /rules/);
+});
+
+test('many calls at once all finish, on a few instances', async () => {
+  const calls = Array.from({ length: 20000 }, (_, i) => {
+    const bytes = Uint8Array.from({ length: 1000 }, (_, k) => (i + k * 7) & 0xff);
+    return [bytes, zef.encode(bytes, `f${i}.bin`)];
+  });
+  // Runs that fail (a refused name, a cut section) leave their instance fit
+  // for the next run.
+  const mixed = [zef.encode(Uint8Array.of(1), 'a b'), zef.decode('begin 644 cut.bin\nM'), zef.shownName(latin1('x\x1b'))];
+  assert.ok(zef.instanceCount() <= 4, `${zef.instanceCount()} instances`);
+  const want = nativeEncode({ name: 'f7.bin', bytes: calls[7][0] }).stdout;
+  const results = await Promise.all(calls.map((c) => c[1]));
+  assert.ok(Buffer.from(results[7].section).equals(want));
+  for (let i = 0; i < results.length; i += 997) {
+    const back = await zef.decode(results[i].section);
+    assert.equal(back.files[0].name, `f${i}.bin`);
+    assert.deepEqual(back.files[0].bytes, calls[i][0]);
+  }
+  assert.deepEqual((await Promise.all(mixed)).map((r) => r.status ?? r), [2, 0, 'x?']);
+  assert.ok(zef.instanceCount() <= 4, `${zef.instanceCount()} instances`);
 });
 
 test('decodeStream decodes as zefunpack does, messages and status included', async () => {

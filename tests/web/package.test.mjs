@@ -25,7 +25,15 @@ const project = join(work, 'project');
 test('npm pack gives a tarball that installs offline and imports by its name', () => {
   const [packed] = JSON.parse(run('npm', ['pack', '--json', '--pack-destination', work], webDir));
   assert.match(packed.filename, /^zef-.*\.tgz$/);
-  assert.deepEqual(packed.files.map((f) => f.path).sort(), ['index.html', 'package.json', 'zef.d.ts', 'zef.mjs']);
+  assert.deepEqual(packed.files.map((f) => f.path).sort(), [
+    'LICENSE',
+    'index.html',
+    'package.json',
+    'zef.cjs',
+    'zef.d.cts',
+    'zef.d.ts',
+    'zef.mjs',
+  ]);
   mkdirSync(project);
   run('npm', ['install', '--offline', '--no-audit', '--no-fund', join(work, packed.filename)], project);
 
@@ -42,7 +50,28 @@ console.log(JSON.stringify({ header: (await d.header).name, result: await d.resu
   );
   const got = JSON.parse(run('node', ['use.mjs'], project));
   assert.deepEqual(got, { header: '--help', result: { status: 0, messages: [] }, same: true });
-  assert.equal(JSON.parse(readFileSync(join(project, 'node_modules', name, 'package.json'), 'utf8')).version, version);
+  const installed = join(project, 'node_modules', name);
+  const manifest = JSON.parse(readFileSync(join(installed, 'package.json'), 'utf8'));
+  assert.equal(manifest.version, version);
+  assert.equal(manifest.license, 'MIT');
+  assert.match(readFileSync(join(installed, 'LICENSE'), 'utf8'), /^MIT License\n[^]*Permission is hereby granted/);
+});
+
+test('require() loads the package as import does', () => {
+  writeFileSync(
+    join(project, 'use.cjs'),
+    `const zef = require('${name}');
+(async () => {
+  const e = await zef.encode(Uint8Array.of(1, 2, 3), 'r.bin');
+  const d = await zef.decode(e.section, { rules: 'windows' });
+  console.log(JSON.stringify({ name: d.files[0].name, bytes: [...d.files[0].bytes], stream: typeof zef.decodeStream }));
+})();
+`,
+  );
+  // The CommonJS file itself, not require() of the ES module, which only
+  // some Node.js versions of those the package names can do.
+  assert.equal(JSON.parse(run('node', ['-p', `JSON.stringify(require.resolve('${name}'))`], project)).endsWith('zef.cjs'), true);
+  assert.deepEqual(JSON.parse(run('node', ['use.cjs'], project)), { name: 'r.bin', bytes: [1, 2, 3], stream: 'function' });
 });
 
 test('the declarations describe every export as code uses it', () => {
@@ -50,19 +79,19 @@ test('the declarations describe every export as code uses it', () => {
     join(project, 'use.ts'),
     `import * as zef from '${name}';
 async function use(file: Blob): Promise<number> {
-  const size: number = zef.encodedSize('a.bin', file.size, 0o644);
-  const problem: string | null = zef.nameProblem('a b');
+  const size: number = await zef.encodedSize('a.bin', file.size, 0o644);
+  const problem: string | null = await zef.nameProblem('a b');
   const simd: boolean = zef.simdAvailable();
   const e: zef.EncodeResult = await zef.encode(new Uint8Array(3), 'a.bin', { onData: (p: Uint8Array) => p.length });
-  const d: zef.DecodeResult = await zef.decode(e.section, { simd: false });
+  const d: zef.DecodeResult = await zef.decode(e.section, { simd: false, rules: 'windows' });
   const shown: string = await zef.shownName(d.files[0].nameBytes);
-  const stream = zef.decodeStream();
+  const stream = zef.decodeStream({ rules: 'dos' });
   await file.stream().pipeThrough(zef.encodeStream('a.bin', { mode: 0o600 })).pipeThrough(stream).pipeTo(new WritableStream());
   const header: zef.SectionHeader | null = await stream.header;
   const result: zef.StreamResult = await stream.result;
   const all: zef.SectionsResult = await zef.decodeSections('text');
   const first: Uint8Array | null = all.sections[0].bytes;
-  return size + (problem?.length ?? 0) + Number(simd) + shown.length + (header?.mode ?? 0) + result.status + (first?.length ?? 0);
+  return size + zef.instanceCount() + (problem?.length ?? 0) + Number(simd) + shown.length + (header?.mode ?? 0) + result.status + (first?.length ?? 0);
 }
 export { use };
 `,

@@ -96,7 +96,7 @@ test('encodes a file as zefpack does, the name as data, with progress', async ()
 test('refuses a name that cannot stand on a header line', async () => {
   const replies = await page.evaluate(() => job({ type: 'encode', id: 'e', file: new Blob(['a']), name: 'my file' }));
   assert.deepEqual(kinds(replies), ['error']);
-  assert.match(replies[0].message, /blank/);
+  assert.match(replies[0].message, /white space/);
 });
 
 test('decodes every section of a text, each as zefunpack decodes a first one', async () => {
