@@ -20,7 +20,7 @@ alignas(16) unsigned char input[input_size];
 
 // ---- Encoding
 
-char pack_name[4 * 4096];
+char pack_name[ZEF_NAME_MAX + 1];
 zef_encoder encoder;
 stream* pack_out;
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "stream.h"
+#include "zef.h"
 
 int zefpack_main(int argc, char** argv);
 int zefunpack_main(int argc, char** argv);
@@ -14,9 +15,9 @@ int zefunpack_main(int argc, char** argv);
 namespace {
 
 constexpr int args_max = 8;
-// Room for more than the longest header line zefpack writes: an argument the
-// JavaScript side cuts to fit is still one it refuses as too long.
-char arg_text[write_room_max + 4096];
+// Room for two names of the longest kind and more: an argument the
+// JavaScript side cuts to fit is still one zefpack refuses as too long.
+char arg_text[2 * (ZEF_NAME_MAX + 1) + 256];
 constexpr const char* arg_end = arg_text + sizeof arg_text;
 
 } // namespace

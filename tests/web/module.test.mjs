@@ -151,8 +151,14 @@ const refusedNames = [
   ['a\nb', /control/],
   ['a\0b', /control/],
   ['', /empty/],
+  ['n'.repeat(4096), /too long/],
   ['n'.repeat(3 << 20), /too long/],
   ['half \ud83d', /lone surrogate/],
+  ['/etc/x', /outside/],
+  ['a/../../x', /outside/],
+  ['file.txt\u202Eexe.js', /control/],
+  ['x\u0085y', /control/],
+  ['.zefunpack-abc123', /temporary/],
 ];
 
 test('encode, nameProblem and encodedSize refuse with status 2 what zefpack refuses', async () => {
@@ -166,6 +172,14 @@ test('encode, nameProblem and encodedSize refuse with status 2 what zefpack refu
     assert.equal(await zef.encodedSize(name, 10), 0, what);
   }
   assert.equal(await zef.nameProblem('ok.bin'), null);
+  // The longest name the module writes is one its decoder reads (in
+  // components that the usual file systems take).
+  const longest = `${'d'.repeat(254)}/`.repeat(16) + 'f'.repeat(15);
+  assert.equal(longest.length, 4095);
+  const r = await zef.encode(Uint8Array.of(1), longest);
+  assert.equal(r.status, 0);
+  assert.equal(r.section.length, await zef.encodedSize(longest, 1));
+  assert.equal((await zef.decode(r.section)).files[0].name, longest);
 });
 
 test('encodeStream refuses a name before it takes input, and a mode at once', async () => {

@@ -170,16 +170,9 @@ test('a file named like a switch is encoded under its name', async () => {
   // zefpack takes such a name as a switch: the section it would write is
   // that of another name with the header line's name changed.
   const other = nativeEncode({ name: 'x', bytes }).stdout.toString('latin1');
-  for (const name of ['--help', '-h', '/?', '--version']) {
-    await page.getByLabel('Files to encode').setInputFiles(fixture(name.replace('/', '%'), bytes));
-    const field = page.getByRole('textbox', { name: /^Name in the section/ });
-    if (name.includes('/')) {
-      // No file name holds "/" here: the name is given in the field once
-      // the file is encoded under its own.
-      await page.getByRole('link', { name: 'Download %?.zef', exact: true }).waitFor();
-      await field.fill(name);
-      await field.press('Enter');
-    }
+  // ('/?' leads outside the current directory: no encoder writes it.)
+  for (const name of ['--help', '-h', '-?', '--version']) {
+    await page.getByLabel('Files to encode').setInputFiles(fixture(name, bytes));
     const got = await saved(page.getByRole('link', { name: `Download ${name}.zef`, exact: true }));
     assert.equal(got.bytes.toString('latin1'), other.replace('begin 755 x\r\n', `begin 755 ${name}\r\n`), name);
   }

@@ -76,7 +76,7 @@ const bytesOf = (n) => Uint8Array.from({ length: n }, (_, i) => (i * 131 + (i >>
 const kinds = (replies) => replies.map((m) => m.type).filter((t) => t !== 'progress');
 
 test('encodes a file as zefpack does, the name as data, with progress', async () => {
-  for (const name of ['big.bin', '--help', '/?']) {
+  for (const name of ['big.bin', '--help', '-?']) {
     const n = name === 'big.bin' ? 3 << 20 : 100;
     const replies = await page.evaluate(
       ([name, n]) => job({ type: 'encode', id: name, file: new Blob([bytes(n)]), name }),
