@@ -360,11 +360,12 @@ test('refuses a hostile name, masks it and offers no download', async () => {
   ]);
   assert.equal(await page.locator('#decode-downloads a').count(), 0);
 
-  // A name the programs accept but whose bidirectional control would
-  // reorder the link's text is shown masked, as in their messages.
+  // A bidirectional control, which would reorder the text around the name,
+  // is refused as a control character, and shown masked.
   await page.getByLabel('Text to decode').fill('begin 644 report\u202etxt.exe\n#86)C\n`\nend\n');
   await page.getByRole('button', { name: 'Decode', exact: true }).click();
-  await page.getByRole('link', { name: 'Download report?txt.exe', exact: true }).waitFor();
+  await page.getByText('report?txt.exe: Name holds control characters').waitFor();
+  assert.equal(await page.locator('#decode-downloads a').count(), 0);
 
   // A page writes into no folder: a name with a directory part is offered
   // under its last part.
