@@ -61,6 +61,19 @@ function programModule(simd) {
   return compiled.get(useSimd);
 }
 
+// A copy of bytes the receiver may keep, as a plain Uint8Array of its own.
+// In Node.js its memory is not cleared before the bytes are written over it
+// (Buffer.allocUnsafeSlow, which shares it with nothing): output copied out
+// of the module takes half the time a fresh, cleared array takes.
+const copyOf =
+  typeof Buffer === 'function' && typeof Buffer.allocUnsafeSlow === 'function'
+    ? (bytes) => {
+        const copy = new Uint8Array(Buffer.allocUnsafeSlow(bytes.length).buffer, 0, bytes.length);
+        copy.set(bytes);
+        return copy;
+      }
+    : (bytes) => bytes.slice();
+
 class ProgramExit {
   constructor(status) {
     this.status = status;
@@ -80,7 +93,7 @@ class Sink {
   }
   add(bytes) {
     if (this.pass) {
-      this.pass(bytes.slice());
+      this.pass(copyOf(bytes));
       return;
     }
     if (this.size + bytes.length > this.buffer.length) {
@@ -426,7 +439,7 @@ class Session {
         if (h === 2 || (h === 1 && !this.dataOnStdout)) {
           this.onMessage({ stream: h === 2 ? 'stderr' : 'stdout', text: utf8.decode(view) });
         } else {
-          this.onData(view.slice());
+          this.onData(copyOf(view));
         }
         return n;
       },
@@ -592,7 +605,7 @@ function checkedMode(mode) {
   return mode;
 }
 
-// A TransformStream of bytes (Uint8Array, ArrayBuffer or a view) to the
+// A stream ({ readable, writable }) of bytes (Uint8Array, ArrayBuffer or a view) to the
 // text of one section under `name`, exactly what zefpack writes (CR LF
 // line ends), in pieces the reader may keep. mode: the header's mode,
 // 0o755 (zefpack's) unless given; a mode out of range throws at once. A
@@ -604,17 +617,89 @@ export function encodeStream(name, options = {}) {
   if (typeof name !== 'string') throw new TypeError('the name must be a string');
   const mode = checkedMode(options.mode ?? HEADER_MODE);
   let packer;
-  return new TransformStream({
+  return codecStreams({
     async start() {
       packer = await Packer.open(name, mode, options);
     },
-    transform(chunk, controller) {
-      packer.write(asBytes(chunk), (piece) => controller.enqueue(piece));
+    take: (chunk, put) => packer.write(asBytes(chunk), put),
+    finish: (put) => packer.end(put),
+    failed: () => {},
+  });
+}
+
+// The two sides of a stream that turns what is written to it into what is
+// read from it, as pipeThrough takes them, with one layer of Web Streams
+// each way (a TransformStream adds more, and the time per piece shows):
+// every piece written goes to take(chunk, put) at once, put(piece) hands a
+// piece of output to the reader, finish(put) ends the output, and failed
+// (reason) hears of an abort, a cancel or an error. A write is done when the
+// reader has asked for more, so that nothing piles up on either side.
+function codecStreams({ start, take, finish, failed }) {
+  let out;
+  let input;
+  let asked = false; // the reader waits for output
+  let resume = null; // the write that waits for the reader
+  const wake = () => {
+    const r = resume;
+    resume = null;
+    r?.();
+  };
+  const put = (piece) => {
+    asked = false;
+    out.enqueue(piece);
+  };
+  // Runs a step; an error ends both sides.
+  const step = (work) => {
+    try {
+      return work();
+    } catch (e) {
+      failed(e);
+      out.error(e);
+      throw e;
+    }
+  };
+  const readable = new ReadableStream(
+    {
+      start(controller) {
+        out = controller;
+      },
+      pull() {
+        asked = true;
+        wake();
+      },
+      cancel(reason) {
+        failed(reason);
+        input.error(reason);
+        wake();
+      },
     },
-    flush(controller) {
-      packer.end((piece) => controller.enqueue(piece));
+    { highWaterMark: 0 },
+  );
+  const writable = new WritableStream({
+    async start(controller) {
+      input = controller;
+      try {
+        await start();
+      } catch (e) {
+        failed(e);
+        out.error(e);
+        throw e;
+      }
+    },
+    write(chunk) {
+      step(() => take(chunk, put));
+      if (!asked) return new Promise((done) => (resume = done));
+    },
+    close() {
+      step(() => finish(put));
+      out.close();
+    },
+    abort(reason) {
+      failed(reason);
+      out.error(reason);
     },
   });
+  return { readable, writable };
 }
 
 // Marks a promise as handled, so that one nobody waits for does not end a
@@ -624,7 +709,7 @@ function quiet(promise) {
   return promise;
 }
 
-// A TransformStream of text (Uint8Array chunks or strings) to the bytes of
+// A stream ({ readable, writable }) of text (Uint8Array chunks or strings) to the bytes of
 // the file its first section carries, as zefunpack decodes it, in pieces
 // the reader may keep. Two promises come with it:
 //   header  { name, nameBytes, mode } once the header line is found and its
@@ -641,7 +726,7 @@ function quiet(promise) {
 export function decodeStream(options = {}) {
   ruleSet(options); // unknown rules throw at once
   let unpacker;
-  let target = null;
+  let put = null;
   const said = []; // what was said of the section
   let header;
   let result;
@@ -653,50 +738,30 @@ export function decodeStream(options = {}) {
     header.fail(reason);
     result.fail(reason);
   };
-  const stream = new TransformStream({
+  const stream = codecStreams({
     async start() {
       unpacker = await Unpacker.open(
         false,
         {
           header: (h) => h.made && header.ok({ name: h.name, nameBytes: h.nameBytes, mode: h.mode }),
-          data: (bytes) => target?.enqueue(bytes),
+          data: (bytes) => put(bytes),
           sectionEnd: (end) => said.push(...end.messages),
         },
         options,
       );
     },
-    transform(chunk, controller) {
-      target = controller;
-      try {
-        unpacker.write(chunk);
-      } catch (e) {
-        fail(e);
-        throw e;
-      }
+    take(chunk, putPiece) {
+      put = putPiece;
+      unpacker.write(chunk);
     },
-    flush(controller) {
-      target = controller;
+    finish(putPiece) {
+      put = putPiece;
       const r = unpacker.end();
       header.ok(null);
       result.ok({ status: r.status, messages: [...said, ...r.messages] });
     },
-    cancel(reason) {
-      fail(reason);
-    },
+    failed: fail,
   });
-  // An abort of the writable side reaches no transformer in every engine
-  // (Node.js 20): its own writable side passes writes on and settles the
-  // promises on an abort.
-  const writer = stream.writable.getWriter();
-  const writable = new WritableStream({
-    start(controller) {
-      controller.signal.addEventListener('abort', () => fail(controller.signal.reason));
-    },
-    write: (chunk) => writer.write(chunk),
-    close: () => writer.close(),
-    abort: (reason) => writer.abort(reason),
-  });
-  Object.defineProperty(stream, 'writable', { value: writable, enumerable: true });
   return Object.assign(stream, promises);
 }
 
