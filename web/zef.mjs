@@ -88,7 +88,7 @@ class Sink {
   constructor(name, expected = 0, pass = null) {
     this.name = name;
     this.pass = pass;
-    this.buffer = new Uint8Array(pass ? 0 : Math.max(expected, 4096));
+    this.buffer = new Uint8Array(pass ? 0 : expected || 256);
     this.size = 0;
   }
   add(bytes) {
@@ -632,12 +632,16 @@ export function encodeStream(name, options = {}) {
 // each way (a TransformStream adds more, and the time per piece shows):
 // every piece written goes to take(chunk, put) at once, put(piece) hands a
 // piece of output to the reader, finish(put) ends the output, and failed
-// (reason) hears of an abort, a cancel or an error. A write is done when the
-// reader has asked for more, so that nothing piles up on either side.
+// (reason) hears of an abort, a cancel or an error. A write is done once
+// the output waiting for the reader is less than outputAhead bytes: one
+// piece may be made while the reader still writes the one before (to a
+// file, say), and nothing more piles up on either side.
+const outputAhead = 1 << 20;
+
 function codecStreams({ start, take, finish, failed }) {
   let out;
   let input;
-  let asked = false; // the reader waits for output
+  let asked = false; // the reader asks for more output
   let resume = null; // the write that waits for the reader
   const wake = () => {
     const r = resume;
@@ -673,7 +677,7 @@ function codecStreams({ start, take, finish, failed }) {
         wake();
       },
     },
-    { highWaterMark: 0 },
+    new ByteLengthQueuingStrategy({ highWaterMark: outputAhead }),
   );
   const writable = new WritableStream({
     async start(controller) {
@@ -688,7 +692,7 @@ function codecStreams({ start, take, finish, failed }) {
     },
     write(chunk) {
       step(() => take(chunk, put));
-      if (!asked) return new Promise((done) => (resume = done));
+      if (!asked && out.desiredSize <= 0) return new Promise((done) => (resume = done));
     },
     close() {
       step(() => finish(put));

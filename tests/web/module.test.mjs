@@ -290,9 +290,11 @@ test('decodeStream takes strings, a character split between two of them whole', 
 });
 
 test('the streams take no more input while their output is not read', async () => {
-  const section = nativeEncode({ name: 'p.bin', bytes: new Uint8Array(4 << 20) }).stdout;
+  // 8 MiB: more than the module's buffer, a piece read and the megabyte of
+  // output the streams make ahead of the reader.
+  const section = nativeEncode({ name: 'p.bin', bytes: new Uint8Array(8 << 20) }).stdout;
   for (const [stream, input] of [
-    [zef.encodeStream('p.bin'), new Uint8Array(4 << 20)],
+    [zef.encodeStream('p.bin'), new Uint8Array(8 << 20)],
     [zef.decodeStream(), section],
   ]) {
     const writer = stream.writable.getWriter();
