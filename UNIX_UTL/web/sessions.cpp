@@ -9,6 +9,7 @@
 // its length. A module instance serves one session.
 #include <cstddef>
 
+#include "pack_steps.h"
 #include "stream.h"
 #include "unpack_steps.h"
 #include "zef.h"
@@ -194,9 +195,7 @@ __attribute__((export_name("web_pack_begin"))) int web_pack_begin(unsigned mode)
   if (!zef_name_ok(pack_name)) return 1;
   if (zef_encode_header(pack_name, mode, nullptr, 0) > write_room_max) return 2;
   pack_out = std_out(stream_raw);
-  size_t room = 0;
-  char* dst = write_room(pack_out, write_space_max, &room);
-  write_commit(pack_out, zef_encode_header(pack_name, mode, dst, room));
+  put_header(pack_out, pack_name, mode);
   zef_encoder_init(&encoder);
   return 0;
 }
@@ -204,15 +203,8 @@ __attribute__((export_name("web_pack_begin"))) int web_pack_begin(unsigned mode)
 // Encodes the n bytes in web_input: the data lines they complete go to
 // standard output as its buffer fills.
 __attribute__((export_name("web_pack_feed"))) void web_pack_feed(size_t n) {
-  const unsigned char* src = input;
-  while (n) {
-    size_t room = 0;
-    char* dst = write_room(pack_out, 2 * ZEF_LINE_CHARS, &room);
-    // Whole lines that fit the room, one line's room kept for the bytes the
-    // encoder may hold from before.
-    size_t most = (room / ZEF_LINE_CHARS - 1) * ZEF_LINE_BYTES;
-    size_t k = n < most ? n : most;
-    write_commit(pack_out, zef_encode(&encoder, src, k, dst));
+  for (const unsigned char* src = input; n;) {
+    size_t k = put_data(&encoder, src, n, pack_out);
     src += k;
     n -= k;
   }
@@ -221,8 +213,7 @@ __attribute__((export_name("web_pack_feed"))) void web_pack_feed(size_t n) {
 // Ends the section and hands out what is still buffered. Returns the first
 // write error, 0 if none.
 __attribute__((export_name("web_pack_end"))) int web_pack_end() {
-  char* tail = write_space(pack_out, ZEF_ENCODE_END_MAX);
-  write_commit(pack_out, zef_encode_end(&encoder, tail));
+  put_end(&encoder, pack_out, false);
   return flush_stream(pack_out);
 }
 

@@ -11,6 +11,7 @@
 
 #include "exit_status.h"
 #include "help_switch.h"
+#include "pack_steps.h"
 #include "stream.h"
 #include "zef.h"
 
@@ -35,15 +36,6 @@ void put_help(stream* s, const char* prog) {
              "When activated without first and third arguments uses standart input and output\n");
 }
 
-// Encodes the n bytes at p straight into the output buffer: the complete
-// data lines they finish go out, a last partial line waits in the encoder.
-// n is at most what the buffer's room takes (see encode).
-void outdec(zef_encoder* e, const unsigned char* p, size_t n, stream* f) {
-  size_t room = 0;
-  char* dst = write_room(f, 2 * ZEF_LINE_CHARS, &room);
-  write_commit(f, zef_encode(e, p, n, dst));
-}
-
 // Writes one data line per block of 45 bytes of the rest of in, the last
 // block shorter, then the zero-count line and the trailer. A read error
 // stops it after the bytes read so far, before the zero-count line, so that
@@ -52,27 +44,12 @@ void encode(stream* in, stream* out) {
   zef_encoder e;
   zef_encoder_init(&e);
   for (;;) {
-    size_t avail = 0, room = 0;
+    size_t avail = 0;
     const unsigned char* src = read_view(in, &avail);
     if (avail == 0) break;
-    write_room(out, 2 * ZEF_LINE_CHARS, &room);
-    // Whole lines that fit the room, one line's room kept for the bytes the
-    // encoder may hold from before.
-    size_t most = (room / ZEF_LINE_CHARS - 1) * ZEF_LINE_BYTES;
-    size_t n = avail < most ? avail : most;
-    outdec(&e, src, n, out);
-    read_skip(in, n);
+    read_skip(in, put_data(&e, src, avail, out));
   }
-  char* tail = write_space(out, ZEF_ENCODE_END_MAX);
-  write_commit(out, read_error(in) ? zef_encode_flush(&e, tail) : zef_encode_end(&e, tail));
-}
-
-// The header line, written whole into the output buffer, which is empty
-// when it starts.
-void put_header(stream* out, const char* name) {
-  size_t room = 0;
-  char* dst = write_room(out, write_space_max, &room);
-  write_commit(out, zef_encode_header(name, header_mode, dst, room));
+  put_end(&e, out, read_error(in) != 0);
 }
 
 // What --help adds to the help text.
@@ -187,7 +164,7 @@ int main(int argc, char** argv) {
   // Once the output has failed, reading on would only waste time.
   exit_on_write_error(out, out_name, status_output_error);
 
-  put_header(out, name);
+  put_header(out, name, header_mode);
   // The header goes out before any input is read: an output that takes
   // nothing (a closed or full standard output) ends the run at once.
   flush_stream(out);
