@@ -129,7 +129,17 @@ export interface EncodeStreamOptions extends StreamOptions {
 export function encodeStream(
   name: string,
   options?: EncodeStreamOptions,
-): TransformStream<Uint8Array | ArrayBuffer | ArrayBufferView, Uint8Array>;
+): CodecStream<Uint8Array | ArrayBuffer | ArrayBufferView, Uint8Array>;
+
+/**
+ * The two sides of a stream of the module, as pipeThrough and Node.js's
+ * stream.pipeline take them (not a TransformStream: one layer of Web
+ * Streams each way). It makes up to 1 MiB of output ahead of its reader.
+ */
+export interface CodecStream<In, Out> {
+  readonly writable: WritableStream<In>;
+  readonly readable: ReadableStream<Out>;
+}
 
 export interface SectionHeader {
   /** The sender's name, as in DecodedFile. */
@@ -144,7 +154,7 @@ export interface StreamResult {
   messages: Message[];
 }
 
-export interface DecodeStream extends TransformStream<Uint8Array | ArrayBuffer | ArrayBufferView | string, Uint8Array> {
+export interface DecodeStream extends CodecStream<Uint8Array | ArrayBuffer | ArrayBufferView | string, Uint8Array> {
   /** The header once its name is accepted; null when no file is made. */
   header: Promise<SectionHeader | null>;
   /** Once the text has ended. Rejects when the stream is aborted or fails. */

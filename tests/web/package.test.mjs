@@ -87,11 +87,12 @@ async function use(file: Blob): Promise<number> {
   const shown: string = await zef.shownName(d.files[0].nameBytes);
   const stream = zef.decodeStream({ rules: 'dos' });
   await file.stream().pipeThrough(zef.encodeStream('a.bin', { mode: 0o600 })).pipeThrough(stream).pipeTo(new WritableStream());
+  const pair: ReadableWritablePair<Uint8Array, Uint8Array> = zef.encodeStream('b.bin');
   const header: zef.SectionHeader | null = await stream.header;
   const result: zef.StreamResult = await stream.result;
   const all: zef.SectionsResult = await zef.decodeSections('text');
   const first: Uint8Array | null = all.sections[0].bytes;
-  return size + zef.instanceCount() + (problem?.length ?? 0) + Number(simd) + shown.length + (header?.mode ?? 0) + result.status + (first?.length ?? 0);
+  return size + (pair.readable ? 1 : 0) + zef.instanceCount() + (problem?.length ?? 0) + Number(simd) + shown.length + (header?.mode ?? 0) + result.status + (first?.length ?? 0);
 }
 export { use };
 `,
