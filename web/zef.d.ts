@@ -28,7 +28,7 @@ export interface DecodeOptions {
 }
 
 /**
- * Encode, decode, nameProblem, encodedSize and shownName run on a few
+ * Encode, decode, decodeSections, nameProblem, encodedSize and shownName run on a few
  * WebAssembly instances of each build, one call after another: any number
  * of calls may be made at once, each waits its turn, and memory stays that
  * of the few instances (instanceCount).

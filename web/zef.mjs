@@ -193,8 +193,9 @@ function giveBack(slot, usable) {
   }
 }
 
-// WebAssembly instances the runs of encode, decode, nameProblem, encodedSize
-// and shownName hold now, of both builds: for tests and diagnostics.
+// WebAssembly instances the runs of encode, decode, decodeSections,
+// nameProblem, encodedSize and shownName hold now, of both builds: for tests
+// and diagnostics.
 export function instanceCount() {
   let n = 0;
   for (const pool of pools.values()) n += pool.count;
@@ -407,6 +408,7 @@ const EVENT_SECTION_END = 2;
 // One instance and its input area. Data written by the code goes to
 // onData as arrays of their own (copies), messages to onMessage.
 class Session {
+  // An instance of its own, for a stream, which may wait between pieces.
   static async open(options = {}) {
     const rules = ruleSet(options);
     const module = await programModule(options.simd);
@@ -416,6 +418,27 @@ class Session {
     session.memory = instance.exports.memory;
     session.exports.web_set_rules(rules);
     return session;
+  }
+
+  // An instance of the runs' few, for a call that uses it without waiting
+  // between its steps; release() gives it back.
+  static async borrow(options = {}) {
+    const rules = ruleSet(options);
+    const slot = await takeInstance(options.simd);
+    const session = new Session();
+    session.slot = slot;
+    slot.io = session.host();
+    session.exports = slot.instance.exports;
+    session.memory = session.exports.memory;
+    session.exports.__stack_pointer.value = slot.stackTop;
+    session.exports.web_set_rules(rules);
+    return session;
+  }
+
+  // usable: the calls ended as they should (no error of the engine's).
+  release(usable) {
+    if (this.slot) giveBack(this.slot, usable);
+    this.slot = null;
   }
 
   constructor() {
@@ -521,8 +544,9 @@ class Packer {
 //   sectionEnd({ made, status, messages })   the section is over
 // and collects the messages not tied to a section in `messages`.
 class Unpacker {
-  static async open(every, handlers, options) {
-    const session = await Session.open(options);
+  // borrow: on one of the runs' instances (see Session.borrow).
+  static async open(every, handlers, options, borrow = false) {
+    const session = await (borrow ? Session.borrow(options) : Session.open(options));
     return new Unpacker(session, every, handlers);
   }
 
@@ -799,10 +823,17 @@ export async function decodeSections(data, options = {}) {
       },
     },
     options,
+    true,
   );
-  unpacker.write(typeof data === 'string' ? data : asBytes(data));
-  const end = unpacker.end();
-  return { sections, status: end.status, messages: end.messages, count: end.count };
+  let usable = false;
+  try {
+    unpacker.write(typeof data === 'string' ? data : asBytes(data));
+    const end = unpacker.end();
+    usable = true;
+    return { sections, status: end.status, messages: end.messages, count: end.count };
+  } finally {
+    unpacker.session.release(usable);
+  }
 }
 
 function joined(pieces) {

@@ -219,7 +219,13 @@ __attribute__((export_name("web_pack_end"))) int web_pack_end() {
 
 // Starts decoding: the first section only, as zefunpack reads an input, or
 // every section of the text one after the other (every nonzero).
+// An instance may serve one decode after another: each starts afresh.
 __attribute__((export_name("web_unpack_begin"))) void web_unpack_begin(int every) {
+  forget_streams();
+  carry_len = carry_pos = input_len = input_pos = 0;
+  file = nullptr;
+  input_ended = finished = made = false;
+  sections = 0;
   every_section = every != 0;
   start_search();
 }

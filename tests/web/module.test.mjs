@@ -248,6 +248,8 @@ test('many calls at once all finish, on a few instances', async () => {
   // Runs that fail (a refused name, a cut section) leave their instance fit
   // for the next run.
   const mixed = [zef.encode(Uint8Array.of(1), 'a b'), zef.decode('begin 644 cut.bin\nM'), zef.shownName(latin1('x\x1b'))];
+  const one = nativeEncode({ name: 's.bin', bytes: Uint8Array.of(42) }).stdout.toString('latin1');
+  const sections = Array.from({ length: 2000 }, (_, i) => zef.decodeSections(one.replace('s.bin', `s${i}.bin`).repeat(2)));
   assert.ok(zef.instanceCount() <= 4, `${zef.instanceCount()} instances`);
   const want = nativeEncode({ name: 'f7.bin', bytes: calls[7][0] }).stdout;
   const results = await Promise.all(calls.map((c) => c[1]));
@@ -258,6 +260,9 @@ test('many calls at once all finish, on a few instances', async () => {
     assert.deepEqual(back.files[0].bytes, calls[i][0]);
   }
   assert.deepEqual((await Promise.all(mixed)).map((r) => r.status ?? r), [2, 0, 'x?']);
+  (await Promise.all(sections)).forEach((r, i) => {
+    assert.deepEqual(r.sections.map((s) => [s.name, [...s.bytes]]), [[`s${i}.bin`, [42]], [`s${i}.bin`, [42]]]);
+  });
   assert.ok(zef.instanceCount() <= 4, `${zef.instanceCount()} instances`);
 });
 
