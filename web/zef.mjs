@@ -51,7 +51,8 @@ async function unpacked(base64) {
 
 // The SIMD build where the engine has WebAssembly SIMD, else the scalar one;
 // simd: false asks for the scalar build (tests compare the two). Each is
-// compiled once; every run gets an instance of its own.
+// compiled once; its instances serve the runs (takeInstance) and the
+// streams.
 function programModule(simd) {
   const useSimd = simd !== false && simdAvailable();
   if (!compiled.has(useSimd)) {
@@ -211,19 +212,23 @@ function cBytes(arg) {
 }
 
 // Writes the arguments into the instance's argument area, each ending in a
-// zero byte. An argument longer than the area goes in as much of it as
-// fits: the programs refuse such a name as too long.
+// zero byte. When they do not fit, the longest goes in as much of it as
+// fits: the area holds more than the longest name, so the programs refuse
+// such a name as too long.
 function putArgs(exports, argv) {
   const area = new Uint8Array(exports.memory.buffer, exports.web_args(), exports.web_args_size());
+  const args = argv.map(cBytes);
+  const over = args.reduce((n, bytes) => n + bytes.length + 1, 0) - area.length;
+  if (over > 0) {
+    const k = args.reduce((longest, bytes, i) => (bytes.length > args[longest].length ? i : longest), 0);
+    args[k] = args[k].subarray(0, Math.max(args[k].length - over, 0));
+  }
   let at = 0;
-  argv.forEach((arg, k) => {
-    let bytes = cBytes(arg);
-    const room = area.length - at - 1 - (argv.length - 1 - k) * 8;
-    if (bytes.length > room) bytes = bytes.subarray(0, Math.max(room, 0));
+  for (const bytes of args) {
     area.set(bytes, at);
     area[at + bytes.length] = 0;
     at += bytes.length + 1;
-  });
+  }
 }
 
 // Characters of the section for n bytes under name and mode, from the
@@ -256,6 +261,18 @@ function sectionSize(exports, name, mode, n) {
 async function run(program, args, input, options = {}, expected = 0) {
   const rules = ruleSet(options);
   const slot = await takeInstance(options.simd);
+  let usable = false;
+  try {
+    const r = runOn(slot, program, args, input, options, rules, expected);
+    usable = true;
+    return r;
+  } finally {
+    giveBack(slot, usable);
+  }
+}
+
+// run on an instance taken for it: throws on anything but the program's end.
+function runOn(slot, program, args, input, options, rules, expected) {
   const { exports } = slot.instance;
   if (typeof expected === 'function') expected = expected(exports); // writes no state a run reads
   const dataOnStdout = program === ZEFPACK;
@@ -308,7 +325,6 @@ async function run(program, args, input, options = {}, expected = 0) {
   };
 
   let status;
-  let usable = false;
   try {
     exports.__stack_pointer.value = slot.stackTop;
     exports.web_set_rules(rules);
@@ -320,9 +336,6 @@ async function run(program, args, input, options = {}, expected = 0) {
   } catch (e) {
     if (!(e instanceof ProgramExit)) throw e;
     status = e.status;
-    usable = true;
-  } finally {
-    giveBack(slot, usable);
   }
   return {
     status,
