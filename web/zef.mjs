@@ -128,7 +128,7 @@ function hostRules() {
 
 function ruleSet(options) {
   const rules = options?.rules ?? hostRules();
-  if (!Object.hasOwn(ruleSets, rules)) throw new RangeError("rules must be 'posix', 'dos' or 'windows'");
+  if (!Object.prototype.hasOwnProperty.call(ruleSets, rules)) throw new RangeError("rules must be 'posix', 'dos' or 'windows'");
   return ruleSets[rules];
 }
 
@@ -363,6 +363,17 @@ function refusal(text) {
 // A string holding half of a surrogate pair has no UTF-8 form: written as
 // U+FFFD, it would name another file than the one asked for.
 const loneSurrogate = 'remotefile holds a lone surrogate, which no UTF-8 name can hold';
+// String.prototype.isWellFormed where the engine has it; the older engines
+// the scalar build serves refuse such a string in encodeURIComponent.
+function wellFormed(text) {
+  if (text.isWellFormed) return text.isWellFormed();
+  try {
+    encodeURIComponent(text);
+    return true;
+  } catch {
+    return false;
+  }
+}
 
 // Encodes bytes as one section whose header names `name`, as
 // `zefpack stdin name stdout` does. status 0 and section (CR LF line ends),
@@ -374,7 +385,7 @@ const loneSurrogate = 'remotefile holds a lone surrogate, which no UTF-8 name ca
 export async function encode(data, name, options) {
   if (typeof name !== 'string') throw new TypeError('the name must be a string');
   const bytes = asBytes(data);
-  if (!name.isWellFormed()) return refusal(loneSurrogate);
+  if (!wellFormed(name)) return refusal(loneSurrogate);
   const expected = (exports) => sectionSize(exports, name, HEADER_MODE, bytes.length);
   const r = await run(ZEFPACK, ['stdin', name, 'stdout'], bytes, options, expected);
   return { status: r.status, section: r.stdout, stderr: r.stderr, messages: r.messages };
@@ -507,7 +518,7 @@ class Session {
 class Packer {
   // Opens a section under name, or throws zefpack's refusal of the name.
   static async open(name, mode, options = {}) {
-    const problem = name.isWellFormed() ? await nameProblem(name, options) : loneSurrogate;
+    const problem = wellFormed(name) ? await nameProblem(name, options) : loneSurrogate;
     if (problem) throw new RangeError(problem);
     const nameBytes = new TextEncoder().encode(name);
     const session = await Session.open(options);
@@ -865,7 +876,7 @@ function joined(pieces) {
 export async function encodedSize(name, n, mode = HEADER_MODE, options = {}) {
   checkedMode(mode);
   if (!Number.isSafeInteger(n) || n < 0) throw new RangeError('the size must be a whole number of bytes');
-  if (typeof name !== 'string' || !name.isWellFormed() || (await nameProblem(name, options))) return 0;
+  if (typeof name !== 'string' || !wellFormed(name) || (await nameProblem(name, options))) return 0;
   const slot = await takeInstance(options.simd);
   try {
     return sectionSize(slot.instance.exports, name, mode, n);
