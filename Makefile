@@ -2,6 +2,8 @@
 # build/release; `make check` builds and runs every test, the sanitizer build
 # included; `make demo` shows a round trip on a small sample.
 PREFIX ?= /usr/local
+# What make install put where, for make uninstall.
+MANIFEST_FILE ?= build/install_manifest.txt
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
@@ -96,20 +98,22 @@ web:
 install: release
 	@# The library for developers goes in beside the programs.
 	cmake --build --preset release -j $(JOBS) --target zef_installed
-	@# PREFIX=/usr/local by default; DESTDIR is honoured for staged installs.
-	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
-	cp build/release/install_manifest.txt build/install_manifest.txt
+	@# PREFIX=/usr/local by default; DESTDIR is honoured for staged installs,
+	@# and the manifest names the files where this install put them.
+	DESTDIR="$(DESTDIR)" sh scripts/install.sh build/release "$(PREFIX)" "$(MANIFEST_FILE)"
 
-# `make uninstall` removes what the last `make install` put in place, and
-# `make package` builds the Debian packages (the programs, and the library for
-# developers) in build/release (`make package PRESET=aarch64`, or armhf,
-# s390x, riscv64: the programs' package for that processor, built with its
-# cross compiler in build/<preset>). cmake --install
-# writes its manifest into build/release, where building the package (and so
-# `make check`) writes one too: install keeps a copy of its own for uninstall.
+# `make uninstall` removes what the last `make install` put in place, where
+# it put it: after `make install DESTDIR=stage` the files below stage, never
+# those of the same names under PREFIX itself (given DESTDIR again, it
+# checks that the manifest is that install's). `make package` builds the
+# Debian packages (the programs, and the library for developers) in
+# build/release (`make package PRESET=aarch64`, or armhf, s390x, riscv64:
+# the programs' package for that processor, built with its cross compiler
+# in build/<preset>). The manifest of make install is build/install_manifest.txt,
+# apart from the ones that building the package (and so `make check`) writes.
 .PHONY: uninstall package
 uninstall:
-	cmake -DMANIFEST=build/install_manifest.txt -P cmake/uninstall.cmake
+	cmake -DMANIFEST="$(MANIFEST_FILE)" -DDESTDIR="$(DESTDIR)" -P cmake/uninstall.cmake
 
 PRESET ?= release
 package:

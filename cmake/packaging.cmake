@@ -99,6 +99,18 @@ foreach(line IN LISTS zef_declarations)
   list(APPEND zef_page_links ${PROJECT_BINARY_DIR}/man/${function}.3.gz)
 endforeach()
 install(FILES ${zef_page_links} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
+# The programs are built fortified (platform/posix/backend.cmake), but the
+# compiler proved every call they make of a function with a checked variant
+# within its buffer, so none calls a checked one and lintian cannot tell
+# (the case its tag's own explanation names). tests/packaging/deb_lintian.sh
+# reads the hardening from the programs themselves.
+file(WRITE ${PROJECT_BINARY_DIR}/lintian-overrides
+  "# Built with -D_FORTIFY_SOURCE=3: every call of a function that has a checked\n"
+  "# variant was proved within its buffer when compiled, so none needs it.\n"
+  "zefpack: hardening-no-fortify-functions [usr/bin/zefpack]\n"
+  "zefpack: hardening-no-fortify-functions [usr/bin/zefunpack]\n")
+install(FILES ${PROJECT_BINARY_DIR}/lintian-overrides RENAME zefpack
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
 # Each Debian package has its own copyright file and change log.
 install(FILES ${zef_changelog} ${zef_copyright}
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libzef-dev COMPONENT development)

@@ -1,5 +1,8 @@
-# Removes what an install left behind, from its manifest:
-#   cmake -DMANIFEST=build/release/install_manifest.txt -P cmake/uninstall.cmake
+# Removes what an install left behind, from its manifest (scripts/install.sh
+# writes it with the files where that install put them, DESTDIR included):
+#   cmake -DMANIFEST=build/install_manifest.txt [-DDESTDIR=stage] -P cmake/uninstall.cmake
+# Given DESTDIR, every file of the manifest must lie below it, or nothing is
+# removed: the manifest is of another install.
 # Every listed file goes; of the directories, only the project's own
 # (share/doc/zefpack, share/doc/libzef-dev, lib/cmake/zef) are removed, and
 # only once empty: bin or share/man/man1 may hold other programs' files, or
@@ -12,6 +15,16 @@ if(NOT EXISTS "${MANIFEST}")
 endif()
 
 file(STRINGS "${MANIFEST}" files)
+if(DESTDIR)
+  get_filename_component(stage "${DESTDIR}" ABSOLUTE)
+  foreach(f IN LISTS files)
+    string(FIND "${f}" "${stage}/" at)
+    if(NOT at EQUAL 0)
+      message(FATAL_ERROR "${MANIFEST} lists ${f}, which is not below DESTDIR ${stage}: "
+                          "the last make install was not into DESTDIR. Nothing removed.")
+    endif()
+  endforeach()
+endif()
 set(own_dirs)
 foreach(f IN LISTS files)
   if(EXISTS "${f}" OR IS_SYMLINK "${f}")

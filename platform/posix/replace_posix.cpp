@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio> // renameat, nothing of the streams
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -480,7 +481,9 @@ int sys_replace(int handle) {
     // The owner only where the system allows it (root; a user may still
     // give the file a group of their own): a refusal costs nothing but the
     // owner.
-    if (keep_owner && fchown(handle, owner, group) != 0) (void)fchown(handle, uid_t(-1), group);
+    bool owner_given =
+        !keep_owner || fchown(handle, owner, group) == 0 || fchown(handle, uid_t(-1), group) == 0;
+    (void)owner_given;
     if (fchmod(handle, final_mode) != 0) err = errno;
   }
   // The file stays open until the rename, so that its inode cannot be
@@ -533,7 +536,7 @@ int follow_links(const char* path, char* out) {
     // A relative link is read from the directory the link is in.
     size_t dir = link[0] == '/' ? 0 : dir_part_len(out);
     if (dir + size_t(n) >= path_max) return ENAMETOOLONG;
-    __builtin_memcpy(out + dir, link, size_t(n) + 1);
+    memcpy(out + dir, link, size_t(n) + 1); // the C library's, checked against out's size
   }
   return ELOOP;
 }

@@ -13,17 +13,9 @@ prefix=$work/prefix
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
-# Every install rule is in one of two components, the programs and the
-# library for developers; installing them by name writes their manifests to
-# install_manifest_<component>.txt, so that a manifest kept from the user's
-# own install is not overwritten.
+# Installed as make install installs, with its manifest.
 manifest=$work/manifest
-for component in programs development; do
-  cmake --install "$build" --prefix "$prefix" --component $component >/dev/null
-  # (A manifest does not end in a line feed.)
-  { cat "$build/install_manifest_$component.txt" && echo; } >>"$manifest"
-  rm -f "$build/install_manifest_$component.txt"
-done
+sh "$src/scripts/install.sh" "$build" "$prefix" "$manifest"
 
 # Each a pattern that exactly one installed file matches; the library's
 # directory is lib or the system's multiarch directory below it.
@@ -64,5 +56,29 @@ left=$(find "$prefix" -type f -o -type l)
 left=$(cd "$prefix" && find . -type d \( -path ./share/doc/zefpack -o -path ./share/doc/libzef-dev -o -path './lib*/cmake/zef' \))
 [ -z "$left" ] || bad "directories of the project left behind after uninstall: $left"
 
-[ $fail = 0 ] && echo "installed into a fresh prefix, ran the programs, uninstalled cleanly"
+# A staged install (DESTDIR) and its uninstall touch nothing under the
+# prefix itself, whose files of the same names are someone else's.
+real=$work/real stage=$work/stage
+mkdir -p "$real/bin" "$real/share/doc/zefpack"
+echo "the system's own" >"$real/bin/zefpack"
+echo "the system's own" >"$real/share/doc/zefpack/README.md"
+before=$(cd "$real" && find . -exec ls -ld {} + | sort)
+DESTDIR=$stage sh "$src/scripts/install.sh" "$build" "$real" "$manifest"
+[ -x "$stage$real/bin/zefpack" ] || bad "DESTDIR install: no $stage$real/bin/zefpack"
+# Given another DESTDIR, uninstall refuses and removes nothing.
+if cmake -DMANIFEST="$manifest" -DDESTDIR="$work/other" -P "$src/cmake/uninstall.cmake" >/dev/null 2>&1; then
+  bad "uninstall with another DESTDIR than the install's went ahead"
+fi
+[ -x "$stage$real/bin/zefpack" ] || bad "uninstall with another DESTDIR removed a staged file"
+# As make uninstall runs it, with DESTDIR given again or not.
+for given in "$stage" ""; do
+  DESTDIR=$stage sh "$src/scripts/install.sh" "$build" "$real" "$manifest"
+  make -s -C "$src" uninstall MANIFEST_FILE="$manifest" DESTDIR="$given" >/dev/null
+  left=$(cd "$stage" && find . -type f -o -type l)
+  [ -z "$left" ] || bad "left behind in DESTDIR after uninstall (DESTDIR='$given'): $left"
+  after=$(cd "$real" && find . -exec ls -ld {} + | sort)
+  [ "$after" = "$before" ] || bad "uninstall of a DESTDIR install changed the prefix itself"
+done
+
+[ $fail = 0 ] && echo "installed into a fresh prefix, ran the programs, uninstalled cleanly; a DESTDIR install and uninstall left the prefix alone"
 exit $fail
