@@ -128,7 +128,9 @@ function hostRules() {
 
 function ruleSet(options) {
   const rules = options?.rules ?? hostRules();
-  if (!Object.prototype.hasOwnProperty.call(ruleSets, rules)) throw new RangeError("rules must be 'posix', 'dos' or 'windows'");
+  if (!Object.prototype.hasOwnProperty.call(ruleSets, rules)) {
+    throw new RangeError("rules must be 'posix', 'dos' or 'windows'");
+  }
   return ruleSets[rules];
 }
 
@@ -523,7 +525,9 @@ class Packer {
     const nameBytes = new TextEncoder().encode(name);
     const session = await Session.open(options);
     const area = session.exports.web_pack_name();
-    if (nameBytes.length >= session.exports.web_pack_name_size()) throw new RangeError('the name does not fit the module\'s name area');
+    if (nameBytes.length >= session.exports.web_pack_name_size()) {
+      throw new RangeError("the name does not fit the module's name area");
+    }
     const view = new Uint8Array(session.memory.buffer, area, nameBytes.length + 1);
     view.set(nameBytes);
     view[nameBytes.length] = 0;
