@@ -6,9 +6,9 @@
 // decoding; the data characters of all the lines are checked at once, by the
 // smallest of them. The 6-bit values are joined by two multiply-adds, the
 // bytes gathered within each 128-bit lane, and each lane stored by itself
-// (the upper one straight from the register): a permute across lanes would
-// cost more than the second store. Single lines, short lines and lines too
-// near the end of the text take the steps of decode_steps.h.
+// (the upper one straight from the register), where a permute across lanes
+// would take a shuffle the decoding needs. Single lines, short lines and
+// lines too near the end of the text take the steps of decode_steps.h.
 #include <immintrin.h>
 
 #include "avx2.h"
