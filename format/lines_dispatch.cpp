@@ -31,12 +31,15 @@ bool always() {
 
 namespace {
 
-// Where 256-bit operations are split in two (cores.h), AVX2 does the
-// SSSE3 kernels' work in the same number of 128-bit operations and waits on
-// the same single multiplier pipe (every 128-bit multiply there goes
-// through it: eight per line both ways, in either set); SSSE3 was measured
-// faster there against the earlier AVX2 kernels, and nothing in the counts
-// says the current ones win, so SSSE3 stays the choice on those cores.
+// Where 256-bit operations are split in two (cores.h), each AVX2 operation
+// is two 128-bit ones: the AVX2 encoder then does as many 128-bit operations
+// per line as the SSSE3 one, the AVX2 decoder about a quarter fewer, and
+// both sets make eight 128-bit multiplies per line either way, which those
+// cores run on a single pipe. SSSE3 was measured faster there than the
+// earlier AVX2 kernels (0.8x); by the counts the current ones can at best
+// tie when encoding and gain little when decoding, bounded by the same
+// multiplies, so SSSE3 stays the choice on those cores until a measurement
+// there shows otherwise (ZEF_KERNELS=avx2 takes AVX2 to measure it).
 bool avx2_full_width() {
   return !splits_wide_vectors(this_core());
 }
