@@ -16,7 +16,7 @@ add_test(NAME unit_tests COMMAND unit_tests)
 # The programs this test starts run under the emulator too.
 target_compile_definitions(zef_test_support PRIVATE ZEF_PROGRAM_EMULATOR="${ZEF_QEMU_PATH} -L ${CMAKE_FIND_ROOT_PATH}")
 add_executable(round_trip_tests e2e/round_trip_test.cpp)
-target_link_libraries(round_trip_tests PRIVATE zef_test_support zef GTest::gtest_main)
+target_link_libraries(round_trip_tests PRIVATE zef_test_support zef_internal GTest::gtest_main)
 target_compile_options(round_trip_tests PRIVATE ${test_warnings})
 target_compile_definitions(round_trip_tests PRIVATE ZEFPACK="$<TARGET_FILE:zefpack>"
                                                     ZEFUNPACK="$<TARGET_FILE:zefunpack>"

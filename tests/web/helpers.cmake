@@ -3,6 +3,7 @@
 add_executable(kernel_check tests/web/kernel_check.cpp)
 set_target_properties(kernel_check PROPERTIES SUFFIX .wasm)
 target_include_directories(kernel_check PRIVATE platform/web)
-target_link_libraries(kernel_check PRIVATE zef)
+# An object library brings its objects only where it is linked directly.
+target_link_libraries(kernel_check PRIVATE zef zef_internal)
 target_sources(kernel_check PRIVATE platform/web/mem.cpp platform/c_strings.cpp)
 target_compile_options(kernel_check PRIVATE ${zef_warnings} ${zef_freestanding})
