@@ -6,7 +6,9 @@
 // "Short file" to standard output) as the programs write them.
 //
 // The JavaScript side writes each piece of input into web_input and passes
-// its length. A module instance serves one session.
+// its length. A module instance serves one session at a time: a stream keeps
+// its own, a whole decode of every section borrows one that also runs the
+// programs, and web_unpack_begin starts afresh on it.
 #include <cstddef>
 
 #include "pack_steps.h"
@@ -218,8 +220,8 @@ __attribute__((export_name("web_pack_end"))) int web_pack_end() {
 }
 
 // Starts decoding: the first section only, as zefunpack reads an input, or
-// every section of the text one after the other (every nonzero).
-// An instance may serve one decode after another: each starts afresh.
+// every section of the text one after the other (every nonzero). Whatever
+// the instance did before is forgotten.
 __attribute__((export_name("web_unpack_begin"))) void web_unpack_begin(int every) {
   forget_streams();
   carry_len = carry_pos = input_len = input_pos = 0;
