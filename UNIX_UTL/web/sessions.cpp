@@ -191,11 +191,10 @@ __attribute__((export_name("web_line_bytes"))) size_t web_line_bytes() {
 
 // Starts a section under the name in web_pack_name (zero-terminated) and
 // the mode. 0, or 1 when the name may not stand on a header line, 2 when
-// its header line is longer than zefpack takes.
+// it is too long (remote_name_refusal: zefpack's own check).
 __attribute__((export_name("web_pack_begin"))) int web_pack_begin(unsigned mode) {
   pack_name[sizeof pack_name - 1] = '\0';
-  if (!zef_name_ok(pack_name)) return 1;
-  if (zef_encode_header(pack_name, mode, nullptr, 0) > write_room_max) return 2;
+  if (int why = remote_name_refusal(pack_name, mode)) return why == ZEF_NAME_LONG ? 2 : 1;
   pack_out = std_out(stream_raw);
   put_header(pack_out, pack_name, mode);
   zef_encoder_init(&encoder);

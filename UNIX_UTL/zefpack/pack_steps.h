@@ -9,6 +9,16 @@
 #include "stream.h"
 #include "zef.h"
 
+// Why name may not stand on the header line of a section this program
+// writes: the library's rule for every encoder (a reason of
+// zef_check_name(name, ZEF_RULES_ENCODE)), and ZEF_NAME_LONG too when the
+// header line would not fit the output buffer whole. 0 when it may.
+[[gnu::always_inline]] static inline int remote_name_refusal(const char* name, unsigned mode) {
+  int why = zef_check_name(name, ZEF_RULES_ENCODE);
+  if (!why && zef_encode_header(name, mode, nullptr, 0) > write_room_max) why = ZEF_NAME_LONG;
+  return why;
+}
+
 // The header line, written whole into the output buffer, which is empty
 // when it starts (the name's header line fits write_room_max: the caller
 // checked it).

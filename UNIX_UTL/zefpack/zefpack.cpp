@@ -77,9 +77,8 @@ void say(const char* a, const char* b) {
 // file under the remote name as it is written: the library's rule for every
 // encoder.
 void refuse_remote_name(const char* name) {
-  int why = zef_check_name(name, ZEF_RULES_ENCODE);
-  // The header line also goes into the output buffer whole.
-  if (why == ZEF_NAME_LONG || zef_encode_header(name, header_mode, nullptr, 0) > write_room_max)
+  int why = remote_name_refusal(name, header_mode);
+  if (why == ZEF_NAME_LONG)
     put_str(std_err(), "remotefile is too long\n");
   else if (why == ZEF_NAME_OUTSIDE || why == ZEF_NAME_TEMPORARY)
     report_error(name, refuse_name_for(why));
