@@ -21,9 +21,6 @@ bool names_another_file(const char* name, const wchar_t* wide);
 // "access denied", which would send the user looking for a permission.
 // Codes with bit 29 set are the application's own and never the system's.
 constexpr int error_directory = 0x20000000 | 1;
-// The code for a temporary file that another program replaced or removed
-// before it was put in place: the file at its name is not put in place.
-constexpr int error_temp_replaced = 0x20000000 | 2;
 // ERROR_ACCESS_DENIED for a failed open, or error_directory when a
 // directory is at path.
 int access_denied_or_directory(const wchar_t* path);

@@ -97,7 +97,7 @@ bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMA
 }
 
 // 0 when the temporary name still leads to the file open as h, else
-// error_temp_replaced (another file there, or none). The name is opened as
+// refuse_temp_replaced (another file there, or none). The name is opened as
 // itself, a link not followed, with access 0, which no sharing refuses.
 int check_temp_is(HANDLE h) {
   constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -105,10 +105,10 @@ int check_temp_is(HANDLE h) {
   if (!GetFileInformationByHandle(h, &ours)) return int(GetLastError());
   HANDLE n = CreateFileW(temp_w, 0, share_all, nullptr, OPEN_EXISTING,
                          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (n == INVALID_HANDLE_VALUE) return error_temp_replaced;
+  if (n == INVALID_HANDLE_VALUE) return refuse_temp_replaced;
   bool got = GetFileInformationByHandle(n, &named);
   CloseHandle(n);
-  return got && same_file(ours, named) ? 0 : error_temp_replaced;
+  return got && same_file(ours, named) ? 0 : refuse_temp_replaced;
 }
 
 // The rename takes the target as a full path in the system's own "\??\"

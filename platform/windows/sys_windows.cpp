@@ -201,7 +201,6 @@ int sys_write(int handle, const void* src, size_t n, size_t* done) {
 
 const char* sys_error_text(int err) {
   if (err == error_directory) return "Is a directory";
-  if (err == error_temp_replaced) return "Temporary file replaced by another program";
   static wchar_t wide[512];
   DWORD flags =
       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK;
