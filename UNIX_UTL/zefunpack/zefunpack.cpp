@@ -48,9 +48,9 @@ void put_option_help(stream* s) {
              "                     without its end line, makes the status 3\n"
              "  --help             this text\n"
              "  --version          the version\n"
-             "Exit status: 0 done; 1 an input cannot be opened or read (the run stops);\n"
-             "2 wrong options; 3 incomplete (--strict); 4 a file not made or not written\n"
-             "whole. Where several apply, the highest.\n");
+             "Exit status: 0 done; 1 an input cannot be opened or read; 2 wrong options;\n"
+             "3 incomplete (--strict); 4 a file not made or not written whole. 1 and 2\n"
+             "end the run at once; otherwise the highest of the run wins, 4 before 3.\n");
 }
 
 bool same(const char* a, const char* b) {

@@ -48,9 +48,9 @@ const std::string unpack_long_help =
     "                     without its end line, makes the status 3\n"
     "  --help             this text\n"
     "  --version          the version\n"
-    "Exit status: 0 done; 1 an input cannot be opened or read (the run stops);\n"
-    "2 wrong options; 3 incomplete (--strict); 4 a file not made or not written\n"
-    "whole. Where several apply, the highest.\n";
+    "Exit status: 0 done; 1 an input cannot be opened or read; 2 wrong options;\n"
+    "3 incomplete (--strict); 4 a file not made or not written whole. 1 and 2\n"
+    "end the run at once; otherwise the highest of the run wins, 4 before 3.\n";
 
 std::string working(const std::string& path) {
   return "Working with " + path + "\n";
