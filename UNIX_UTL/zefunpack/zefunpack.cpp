@@ -65,6 +65,16 @@ const char* value_of(const char* a, const char* name) {
   return a[n] == '=' ? a + n + 1 : nullptr;
 }
 
+// The options that take no value, named alone when one is given anyway
+// ("--all=yes"): the option is known, the value is what is wrong.
+const char* option_without_value(const char* a) {
+  static const char* const flags[] = {"--list",       "--stdout", "--all",    "--strict",
+                                      "--no-clobber", "--help",   "--version"};
+  for (const char* f : flags)
+    if (value_of(a, f)) return f;
+  return nullptr;
+}
+
 // Says what is wrong with the options and ends the run with status 2.
 [[noreturn]] void options_refused(const char* what, const char* arg, const char* why) {
   stream* e = std_err();
@@ -122,6 +132,8 @@ const char* value_of(const char* a, const char* name) {
       dir = argv[++k];
     } else if (same(a, "--directory")) {
       options_refused("option", a, " needs a directory");
+    } else if (const char* f = option_without_value(a)) {
+      options_refused("option", f, " takes no value");
     } else {
       options_refused("unknown option", a, "");
     }
