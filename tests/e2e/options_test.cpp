@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <pwd.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -325,6 +326,35 @@ TEST(ZefunpackOptions, DirectoryHoldsTheFiles) {
   r = run_program(unpack, {"--directory=file", "in.zef"}, {.cwd = d.path});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "file: Not a directory\n");
+}
+
+// A link inside DIR that leads out of it is judged as in the current
+// directory: followed when it is the user's or root's, refused when another
+// user put it there.
+TEST(ZefunpackOptions, DirectoryJudgesTheLinksInsideIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give links to other users";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  struct {
+    const char* what;
+    uid_t owner;
+    bool followed;
+  } cases[] = {
+      {"root's link", 0, true},
+      {"nobody's link", nobody->pw_uid, false},
+  };
+  for (const auto& k : cases) {
+    temp_dir d;
+    write_tree(
+        d.path,
+        {{"in.zef", reference_section("out/f.txt", "data")}, {"dir/", ""}, {"elsewhere/", ""}});
+    ASSERT_EQ(symlink("../elsewhere", (d / "dir/out").c_str()), 0);
+    ASSERT_EQ(lchown((d / "dir/out").c_str(), k.owner, 0), 0);
+    run_result r = run_program(unpack, {"--directory=dir", "in.zef"}, {.cwd = d.path});
+    EXPECT_EQ(r.status, k.followed ? 0 : 4) << k.what;
+    EXPECT_EQ(r.err, k.followed ? "" : "out/f.txt: Link owned by another user\n") << k.what;
+    EXPECT_EQ(file_exists(d / "elsewhere/f.txt"), k.followed) << k.what;
+  }
 }
 
 TEST(ZefunpackOptions, NoClobberKeepsWhatIsThere) {
