@@ -93,7 +93,10 @@ web:
 	cmake --build --preset wasm -j $(JOBS)
 	cmake --preset wasm-simd
 	cmake --build --preset wasm-simd -j $(JOBS)
-	node web/assemble.mjs build/wasm/zef.wasm build/wasm-simd/zef.wasm build/web
+	mkdir -p build/web-inlined
+	cp web/inlined/package.json web/inlined/package-lock.json build/web-inlined/
+	cd build/web-inlined && npm ci --no-audit --no-fund --ignore-scripts
+	node web/assemble.mjs build/wasm/zef.wasm build/wasm-simd/zef.wasm build/web build/web-inlined/node_modules
 
 install: release
 	@# The library for developers goes in beside the programs.

@@ -1,6 +1,10 @@
 // Builds the page and the module from the two WebAssembly builds:
 //
-//   node web/assemble.mjs SCALAR.wasm SIMD.wasm OUTDIR
+//   node web/assemble.mjs SCALAR.wasm SIMD.wasm OUTDIR INLINED
+//
+// INLINED is the node_modules folder where npm installed web/inlined's
+// packages: client-zip, which the page's "Download all" uses, goes into
+// the page's part of the script, and its licence into the page's notices.
 //
 // OUTDIR gets zef.mjs (both builds inlined, gzip-compressed, as base64) and its declarations
 // zef.d.ts, the same module for require() as zef.cjs and zef.d.cts, index.html (one file: its style, the module, the worker's code
@@ -15,9 +19,9 @@ import { gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 const pageMax = 100 * 1024;
-const [scalarPath, simdPath, out] = process.argv.slice(2);
-if (!out) {
-  console.error('usage: node assemble.mjs SCALAR.wasm SIMD.wasm OUTDIR');
+const [scalarPath, simdPath, out, inlined] = process.argv.slice(2);
+if (!inlined) {
+  console.error('usage: node assemble.mjs SCALAR.wasm SIMD.wasm OUTDIR INLINED');
   process.exit(2);
 }
 const here = dirname(fileURLToPath(import.meta.url));
@@ -39,7 +43,18 @@ const compact = (code) =>
 // The worker runs the script up to the page's part (web/worker.js), where
 // the names it takes from zef.mjs are already defined.
 const worker = source('worker.js');
-const script = compact(`${module}\n${worker}\n'zef page part';\n${source('page.js')}`);
+// client-zip's module as one constant of the page's part: its exports are
+// what the block returns, its names stay its own.
+const zipSource = readFileSync(join(inlined, 'client-zip/index.js'), 'utf8').replace(
+  /export\s*\{([^}]*)\};?\s*$/,
+  (_, list) => `return {${list.replace(/(\w+) as (\w+)/g, '$2: $1')}};`,
+);
+if (!zipSource.includes('return {')) throw new Error('client-zip/index.js: no export list found');
+const zip = `const clientZip = (() => {\n${zipSource}\n})();`;
+const script = compact(`${module}\n${worker}\n'zef page part';\n${zip}\n${source('page.js')}`);
+const notices = readFileSync(join(inlined, 'client-zip/LICENSE.txt'), 'utf8')
+  .replaceAll('&', '&amp;')
+  .replaceAll('<', '&lt;');
 const style = source('page.css');
 const csp = [
   "default-src 'none'",
@@ -52,6 +67,7 @@ const csp = [
 const page = source('index.html')
   .replace('@CSP@', () => csp)
   .replace('@STYLE@', () => style)
+  .replace('@NOTICES@', () => `client-zip ${JSON.parse(readFileSync(join(inlined, 'client-zip/package.json'))).version}\n${notices}`)
   .replace('@SCRIPT@', () => script);
 
 const size = Buffer.byteLength(page);

@@ -1,7 +1,7 @@
 // The page's worker: encodes and decodes chosen files and pasted text off
 // the page's thread, reading the input as a stream and gathering each
-// output in a Blob a few pieces at a time, so that neither is ever held
-// whole in the page's memory.
+// large output in a Blob a few pieces at a time, so that neither is ever
+// held whole in the page's memory.
 //
 // The page starts it with startZefWorker(): the worker runs the page's own
 // inline script up to the page's part (web/assemble.mjs puts this file
@@ -16,14 +16,17 @@
 //     { type: 'progress', id, done, total }      bytes of input read: at
 //                                                each whole percent, and at
 //                                                most every 100 ms between
-//     { type: 'file', id, index, name, nameBytes, shown, mode, blob, size,
-//       status, messages }                       one per output: the
-//                                                section, or each section
-//                                                found (blob null and status
-//                                                4 when its file is not made;
-//                                                name and shown: the name as
-//                                                the messages show it,
-//                                                nameBytes: as the text has it)
+//     { type: 'files', id, files }               the outputs found since the
+//                                                last such message, each
+//       { index, name, nameBytes, shown, mode, data, size, status, messages }
+//                                                the section, or a section
+//                                                found: data a Blob, or a
+//                                                Uint8Array when small (null
+//                                                and status 4 when its file
+//                                                is not made); name and
+//                                                shown: the name as the
+//                                                messages show it, nameBytes:
+//                                                as the text has it
 //     { type: 'end', id, status, messages, count }  the run is over;
 //                                                messages not tied to a file
 //     { type: 'end', id, cancelled: true }       after a cancel: no file
@@ -54,7 +57,9 @@ const jobProgressEvery = 100; // ms
 const jobBlobPiece = 16 << 20; // bytes gathered before they go into the Blob
 
 // An output gathered in a Blob: pieces are added to it every jobBlobPiece
-// bytes, and the browser keeps a Blob's bytes out of the page's memory.
+// bytes, and the browser keeps a Blob's bytes out of the page's memory. An
+// output that stays smaller comes as one array: a text of thousands of
+// small sections makes no Blob for each.
 class BlobOutput {
   constructor(type) {
     this.type = type;
@@ -73,8 +78,17 @@ class BlobOutput {
     this.held = 0;
   }
   done() {
-    this.settle();
-    return this.blob;
+    if (this.blob.size) {
+      this.settle();
+      return this.blob;
+    }
+    const all = new Uint8Array(this.held);
+    let at = 0;
+    for (const piece of this.pieces) {
+      all.set(piece, at);
+      at += piece.length;
+    }
+    return all;
   }
 }
 
@@ -92,7 +106,14 @@ async function readJobInput(id, source, take) {
   let toldPercent = -1;
   let toldAt = 0;
   for (;;) {
-    const piece = await reader.read();
+    let piece;
+    try {
+      piece = await reader.read();
+    } catch {
+      // A chosen file changed or deleted since it was chosen fails here with
+      // the browser's "network error", which is not what happened.
+      throw new Error('the file could not be read: it may have been changed, moved or deleted since it was chosen.');
+    }
     if (run.cancelled) {
       reader.cancel().catch(() => {});
       throw new JobCancelled();
@@ -121,8 +142,10 @@ async function encodeJob({ id, file, name, mode }) {
   const add = (piece) => out.add(piece);
   await readJobInput(id, file, (bytes) => packer.write(bytes, add));
   packer.end(add);
-  const blob = out.done();
-  postMessage({ type: 'file', id, index: 0, name, mode: mode ?? 0o755, blob, size: blob.size, status: 0, messages: [] });
+  const data = out.done();
+  const size = data.size ?? data.length;
+  const section = { index: 0, name, shown: name, mode: mode ?? 0o755, data, size, status: 0, messages: [] };
+  postMessage({ type: 'files', id, files: [section] });
   postMessage({ type: 'end', id, status: 0, messages: [], count: 1 });
 }
 
@@ -140,16 +163,14 @@ async function decodeJob({ id, file, text }) {
       },
       data: (bytes) => out.add(bytes),
       sectionEnd(end) {
-        const blob = end.made ? out.done() : null;
+        const data = end.made ? out.done() : null;
         files.push({
-          type: 'file',
-          id,
           index: index++,
           name: header?.name ?? '',
           nameBytes: header?.nameBytes ?? new Uint8Array(0),
           mode: header?.mode ?? 0,
-          blob,
-          size: blob ? blob.size : 0,
+          data,
+          size: data ? (data.size ?? data.length) : 0,
           status: end.status,
           messages: end.messages,
         });
@@ -162,10 +183,10 @@ async function decodeJob({ id, file, text }) {
   // Each named as the messages show its name (masked), which is what the
   // page may show and offer; nameBytes is the name as the text has it.
   const post = async () => {
-    for (const m of files.splice(0)) {
-      const shown = await shownName(m.nameBytes);
-      postMessage({ ...m, name: shown, shown });
-    }
+    if (!files.length) return;
+    const batch = files.splice(0);
+    for (const m of batch) m.name = m.shown = await shownName(m.nameBytes);
+    postMessage({ type: 'files', id, files: batch });
   };
   const source = file ?? new Blob([text ?? '']);
   await readJobInput(id, source, (bytes) => {

@@ -1,11 +1,12 @@
 // The page in headless Chromium, driven as a person would, by the names of
 // its controls: what it encodes and decodes, downloads and says must be
 // what the native programs give, byte for byte, and no request may leave
-// the page. ZEF_WEB_DIR is the built page; ZEF_SCREENSHOT, if set, gets a
-// picture of the page after a decode. Every wait is for something the page
+// the page. ZEF_WEB_DIR is the built page; ZEF_SCREENSHOTS, if set, is the
+// folder that gets pictures of the page after a decode. Every wait is for something the page
 // does (a control, a state, an event), never for a time.
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -28,8 +29,11 @@ before(async () => {
   page = await browser.context.newPage();
   await page.addInitScript(holdInPageWorker, holdScript);
   await page.addInitScript(catchDownloads);
-  await page.goto(`${server.origin}/`);
-  await page.waitForSelector('body[data-ready]');
+  // Waits for the page's script, or fails on an error of it.
+  await Promise.race([
+    page.goto(`${server.origin}/`).then(() => page.waitForSelector('body[data-ready]')),
+    new Promise((_, fail) => page.once('pageerror', fail)),
+  ]);
 });
 
 after(async () => {
@@ -176,6 +180,13 @@ test('a file named like a switch is encoded under its name', async () => {
     const got = await saved(page.getByRole('link', { name: `Download ${name}.zef`, exact: true }));
     assert.equal(got.bytes.toString('latin1'), other.replace('begin 755 x\r\n', `begin 755 ${name}\r\n`), name);
   }
+  // "/?", a switch elsewhere, is a name no receiver takes: it is refused.
+  const field = page.getByRole('textbox', { name: /^Name in the section/ });
+  await field.fill('/?');
+  await field.press('Enter');
+  await finished('#encode-downloads');
+  assert.match(await page.locator('#message-list').innerText(), /^--version\s+Not encoded: /);
+  assert.equal(await page.locator('#encode-downloads a').count(), 0);
 });
 
 test('Copy says what it copied', async () => {
@@ -313,6 +324,143 @@ test('shows progress while it works, and Cancel leaves nothing', async () => {
   page.off('download', count);
 });
 
+// Lets every held input go on (hold.mjs).
+const letGo = () => page.evaluate((channel) => new BroadcastChannel(channel).postMessage('go'), holdChannel);
+
+test('Cancel stops the whole run: each file left says so, and "Encode the rest" takes them up', async () => {
+  await page.goto(`${server.origin}/`);
+  const files = [
+    { name: 'first.bin', mimeType: holdType, buffer: Buffer.alloc(1 << 20, 1) },
+    { name: 'second.bin', mimeType: 'application/octet-stream', buffer: Buffer.from('two') },
+    { name: 'third.bin', mimeType: 'application/octet-stream', buffer: Buffer.from('three') },
+  ];
+  await page.getByLabel('Files to encode').setInputFiles(files);
+  await page.locator('[role=progressbar][aria-label="Encoding first.bin"]:not([aria-valuenow="0"])').waitFor();
+  await page.getByRole('button', { name: 'Cancel', exact: true }).click();
+  await finished('#encode-downloads');
+  assert.equal(await page.locator('a[download]').count(), 0);
+  assert.equal(await page.locator('#encode-summary').innerText(), 'Cancelled: 0 of 3 files encoded.');
+  const said = await page.locator('#message-list').innerText();
+  assert.match(said, /first\.bin\s+Cancelled: nothing was made\./);
+  for (const name of ['second', 'third']) assert.match(said, new RegExp(`${name}\\.bin\\s+Not encoded: the run was cancelled\\.`));
+
+  await page.getByRole('button', { name: /^Encode the rest/ }).click();
+  await page.locator('[role=progressbar][aria-label="Encoding first.bin"]:not([aria-valuenow="0"])').waitFor();
+  await letGo();
+  await finished('#encode-downloads');
+  assert.equal(await page.locator('#encode-summary').innerText(), '3 of 3 files encoded.');
+  for (const f of files) {
+    const got = await saved(page.getByRole('link', { name: `Download ${f.name}.zef`, exact: true }));
+    assert.ok(got.bytes.equals(nativeEncode({ name: f.name, bytes: f.buffer }).stdout), f.name);
+  }
+});
+
+// Drops files on a zone as a person would (a drop event whose DataTransfer
+// holds them).
+async function drop(zone, files) {
+  const dataTransfer = await page.evaluateHandle((files) => {
+    const d = new DataTransfer();
+    for (const [name, bytes] of files) d.items.add(new File([new Uint8Array(bytes)], name));
+    return d;
+  }, files.map((f) => [f.name, [...f.bytes]]));
+  await page.locator(zone).dispatchEvent('drop', { dataTransfer });
+}
+
+// Clicks "Download all" on a side and returns the files of its zip.
+async function downloadAll(side) {
+  const [d] = await Promise.all([
+    page.waitForEvent('download'),
+    page.locator(side).getByRole('button', { name: /^Download all/ }).click(),
+  ]);
+  const dir = join(work, `zip-${Date.now()}`);
+  mkdirSync(dir);
+  const r = spawnSync('unzip', ['-q', await d.path(), '-d', dir], { encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stderr);
+  return { name: d.suggestedFilename(), files: readdirSync(dir).sort().map((name) => ({ name, bytes: readFileSync(join(dir, name)) })) };
+}
+
+test('files dropped on either side are taken as if chosen; "Download all" zips the results', async () => {
+  await page.goto(`${server.origin}/`);
+  const chosen = [encodeCases[1], encodeCases[4], { name: 'notes.txt', bytes: Buffer.from('notes\n') }];
+  await drop('#encode-drop', chosen);
+  await finished('#encode-downloads');
+  let zip = await downloadAll('#encode-summary + .actions');
+  assert.equal(zip.name, 'encoded.zip');
+  const want = chosen.map((c) => ({ name: `${c.name}.zef`, bytes: nativeEncode(c).stdout })).sort((a, b) => (a.name < b.name ? -1 : 1));
+  assert.deepEqual(zip.files.map((f) => f.name), want.map((f) => f.name));
+  zip.files.forEach((f, i) => assert.ok(f.bytes.equals(want[i].bytes), f.name));
+
+  // Dropped on the decode side, files are decoded at once; two sections
+  // of one name are both in the zip.
+  const made = (name, text) => ({ name, bytes: Buffer.from(text) });
+  const [a, b, c] = [made('a.txt', 'first a\n'), made('b.bin', 'b\n'), made('a.txt', 'second a\n')];
+  const mail = (files) => Buffer.from(files.map((f) => `Here:\n${nativeEncode(f).stdout.toString('latin1')}`).join('\n'), 'latin1');
+  await drop('#decode-drop', [
+    { name: 'one.txt', bytes: mail([a, b]) },
+    { name: 'two.txt', bytes: mail([c]) },
+  ]);
+  await finished('#decode-downloads');
+  assert.equal(await page.locator('#decode-summary').innerText(), '3 files made from 2 inputs.');
+  zip = await downloadAll('#decode-summary + .actions');
+  assert.equal(zip.name, 'decoded.zip');
+  assert.deepEqual(
+    zip.files.map((f) => [f.name, f.bytes.toString()]),
+    [['a (2).txt', 'second a\n'], ['a.txt', 'first a\n'], ['b.bin', 'b\n']],
+  );
+});
+
+test('thousands of sections: each listed, the summary counts them, and Cancel leaves nothing', async () => {
+  await page.goto(`${server.origin}/`);
+  const n = 2000;
+  // zefpack's section, under a name of its own each time.
+  const one = nativeEncode({ name: 's0.txt', bytes: Buffer.from('tiny\n') }).stdout.toString('latin1');
+  const text = Array.from({ length: n }, (_, i) => one.replace('s0.txt', `s${i}.txt`)).join('');
+  // Pasted: Playwright's fill types it in as an edit, which takes minutes
+  // for thousands of lines.
+  await page.getByLabel('Text to decode').evaluate((box, text) => (box.value = text), text);
+  await page.getByRole('button', { name: 'Decode', exact: true }).click();
+  await finished('#decode-downloads');
+  assert.equal(await page.locator('#decode-summary').innerText(), `${n.toLocaleString('en')} files made from 1 input.`);
+  assert.match(await page.locator('#decode-downloads').innerText(), /2,000 sections found, 2,000 files made\./);
+  // Messages is no live region: a screen reader hears the summary (a
+  // status), not an announcement per section.
+  assert.equal(await page.locator('#messages').getAttribute('aria-live'), null);
+  assert.equal(await page.locator('#decode-summary').getAttribute('role'), 'status');
+  // The rows come a few at a time, all of them when asked.
+  const rows = page.locator('#decode-downloads .rows > li');
+  const more = page.locator('#decode-downloads .more');
+  assert.equal(await rows.count(), 100 + 1);
+  assert.equal(await more.innerText(), 'Show 1,000 more of 1,900 sections');
+  while (await more.count()) await more.click();
+  assert.equal(await rows.count(), n);
+  const got = await saved(page.getByRole('link', { name: `Download s1999.txt`, exact: true }));
+  assert.deepEqual([got.name, got.bytes.toString()], ['s1999.txt', 'tiny\n']);
+
+  // A file of them, held halfway and cancelled: nothing is offered.
+  await page.getByLabel('Text to decode').fill('');
+  await page.getByLabel('Files to decode').setInputFiles({ name: 'many.txt', mimeType: holdType, buffer: Buffer.from(text, 'latin1') });
+  await page.getByRole('button', { name: 'Decode', exact: true }).click();
+  await page.locator('[role=progressbar][aria-label="Decoding many.txt"]:not([aria-valuenow="0"])').waitFor();
+  await page.getByRole('button', { name: 'Cancel', exact: true }).click();
+  await finished('#decode-downloads');
+  assert.equal(await page.locator('a[download]').count(), 0);
+  assert.match(await page.locator('#message-list').innerText(), /many\.txt[^]*Cancelled: what it made is not offered either\./);
+  await page.getByLabel('Files to decode').setInputFiles([]);
+});
+
+test('a chosen file gone before Decode is said to be unreadable', async () => {
+  await page.goto(`${server.origin}/`);
+  const path = fixture('gone.txt', nativeEncode({ name: 'g.bin', bytes: Buffer.from('g') }).stdout);
+  await page.getByLabel('Files to decode').setInputFiles(path);
+  rmSync(path);
+  await page.getByRole('button', { name: 'Decode', exact: true }).click();
+  await finished('#decode-downloads');
+  const said = await page.locator('#message-list').innerText();
+  assert.match(said, /gone\.txt\s+Not decoded: the file could not be read/);
+  assert.doesNotMatch(said, /network/i);
+  await page.getByLabel('Files to decode').setInputFiles([]);
+});
+
 test('says before it starts that a section is larger than a download may be', async () => {
   const limited = await browser.context.newPage();
   await limited.addInitScript(() => {
@@ -330,9 +478,19 @@ test('says before it starts that a section is larger than a download may be', as
 test('a result larger than a download may be is saved to a file the user picks', async () => {
   const saving = await browser.context.newPage();
   await saving.addInitScript(() => {
-    // Every Blob on the page says it is 600 MB; the picker hands over a
-    // file that keeps what is written to it.
+    // Every Blob on the page says it is 600 MB, and every result comes as
+    // a Blob (the worker sends small ones as arrays); the picker hands over
+    // a file that keeps what is written to it.
     Object.defineProperty(Blob.prototype, 'size', { get: () => 600e6 });
+    const PageWorker = Worker;
+    globalThis.Worker = class extends PageWorker {
+      addEventListener(type, listener) {
+        super.addEventListener(type, (e) => {
+          for (const f of e.data?.files ?? []) f.data &&= new Blob([f.data]);
+          listener(e);
+        });
+      }
+    };
     globalThis.showSaveFilePicker = async ({ suggestedName }) => ({
       name: suggestedName,
       createWritable: async () =>
@@ -354,18 +512,21 @@ test('refuses a hostile name, masks it and offers no download', async () => {
   await page.getByLabel('Files to decode').setInputFiles([]);
   await page.getByLabel('Text to decode').fill('begin 644 ../\u001b[8mevil\n#86)C\n`\nend\n');
   await page.getByRole('button', { name: 'Decode', exact: true }).click();
-  await page.getByText('1 section found').waitFor();
+  await finished('#decode-downloads');
+  assert.match(await page.locator('#message-list').innerText(), /1 section found/);
   assert.deepEqual(await messages(), [
     { input: 'Pasted text', said: '../?[8mevil: Name leads outside the current directory\n' },
   ]);
   assert.equal(await page.locator('#decode-downloads a').count(), 0);
 
-  // A bidirectional control, which would reorder the text around the name,
-  // is refused as a control character, and shown masked.
+  // A name whose bidirectional control would reorder the text around it
+  // is refused, and shown masked, as in the programs' messages.
   await page.getByLabel('Text to decode').fill('begin 644 report\u202etxt.exe\n#86)C\n`\nend\n');
   await page.getByRole('button', { name: 'Decode', exact: true }).click();
-  await page.getByText('report?txt.exe: Name holds control characters').waitFor();
+  await finished('#decode-downloads');
+  assert.deepEqual(await messages(), [{ input: 'Pasted text', said: 'report?txt.exe: Name holds control characters\n' }]);
   assert.equal(await page.locator('#decode-downloads a').count(), 0);
+  assert.match(await page.locator('#decode-downloads').innerText(), /report\?txt\.exe/);
 
   // A page writes into no folder: a name with a directory part is offered
   // under its last part.
@@ -420,20 +581,31 @@ test('works opened straight from disk', async () => {
   await local.close();
 });
 
-// The picture for the README: a mail pasted, a cut file and a hostile one.
-test('screenshot after a decode', { skip: !process.env.ZEF_SCREENSHOT }, async () => {
-  await page.setViewportSize({ width: 760, height: 900 });
-  await page.goto(`${server.origin}/`);
+// The pictures for docs/: a mail pasted, a cut file and a hostile one
+// decoded, and two files encoded, at 320 and 1280 pixels wide, light and
+// dark, as ZEF_SCREENSHOTS/page-WIDTH-SCHEME.png.
+test('screenshots after a decode', { skip: !process.env.ZEF_SCREENSHOTS }, async () => {
   const pick = (what) => decodeCases.find((c) => c.what === what);
-  await page.getByLabel('Text to decode').fill(pick('mail headers around it').text);
-  const files = [['report.zef', 'cut section'], ['hostile.zef', 'name outside']].map(([name, what]) => {
-    writeFileSync(join(work, name), latin1(pick(what).text));
-    return join(work, name);
-  });
-  await page.getByLabel('Files to decode').setInputFiles(files);
-  await page.getByRole('button', { name: 'Decode', exact: true }).click();
-  await page.locator('#message-list > li').nth(2).waitFor();
-  await page.screenshot({ path: process.env.ZEF_SCREENSHOT, fullPage: true });
+  const files = [['report.zef', 'cut section'], ['hostile.zef', 'name outside']].map(([name, what]) =>
+    fixture(name, latin1(pick(what).text)),
+  );
+  const encoded = [fixture('holiday photo.jpg', Buffer.alloc(3000, 1)), fixture('notes.txt', 'notes\n')];
+  for (const width of [320, 1280]) {
+    for (const colorScheme of ['light', 'dark']) {
+      await page.setViewportSize({ width, height: 900 });
+      await page.emulateMedia({ colorScheme });
+      await page.goto(`${server.origin}/`);
+      await page.getByLabel('Files to encode').setInputFiles(encoded);
+      await finished('#encode-downloads');
+      await page.getByLabel('Text to decode').fill(pick('mail headers around it').text);
+      await page.getByLabel('Files to decode').setInputFiles(files);
+      await page.getByRole('button', { name: 'Decode', exact: true }).click();
+      await finished('#decode-downloads');
+      const path = join(process.env.ZEF_SCREENSHOTS, `page-${width}-${colorScheme}.png`);
+      await page.screenshot({ path, fullPage: true });
+    }
+  }
+  await page.emulateMedia({ colorScheme: 'light' });
 });
 
 test('says so when the browser cannot run the work', async () => {

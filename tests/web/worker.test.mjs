@@ -20,21 +20,24 @@ const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').dige
 
 // A page of the test's own with the module and the worker inline as
 // web/assemble.mjs puts them, and in the page's part a function that runs
-// one job on the worker and gathers every message it answers.
+// one job on the worker and gathers every message it answers, each output
+// of a batch as a message { type: 'file', id, ... } of its own with its
+// bytes in `text`.
 function harness() {
   const worker = source(fileURLToPath(new URL('../../web/worker.js', import.meta.url)));
   const page = `
 const worker = startZefWorker();
 const replies = new Map();
 worker.onmessage = ({ data }) => {
-  replies.get(data.id).push(data);
+  if (data.type === 'files') for (const f of data.files) replies.get(data.id).push({ type: 'file', id: data.id, ...f });
+  else replies.get(data.id).push(data);
   if (data.type === 'end' || data.type === 'error') replies.get(data.id).done();
 };
 window.job = (message, cancelAfterProgress = false) =>
   new Promise((done) => {
     const got = [];
     got.done = () => done(Promise.all(got.map(async (m) =>
-      m.blob ? { ...m, blob: undefined, text: [...new Uint8Array(await m.blob.arrayBuffer())] } : m)));
+      m.data ? { ...m, data: undefined, text: [...new Uint8Array(await new Blob([m.data]).arrayBuffer())] } : m)));
     got.push = (m) => {
       Array.prototype.push.call(got, m);
       if (cancelAfterProgress && m.type === 'progress') worker.postMessage({ type: 'cancel', id: message.id });
@@ -65,7 +68,11 @@ before(async () => {
   page = await browser.context.newPage();
   page.on('pageerror', (e) => console.error(e));
   await page.goto(pathToFileURL(join(work, 'harness.html')).href);
-  await page.waitForFunction(() => typeof window.job === 'function');
+  // Waits for the harness, or fails on an error of its script.
+  await Promise.race([
+    page.waitForFunction(() => typeof window.job === 'function'),
+    new Promise((_, fail) => page.once('pageerror', fail)),
+  ]);
 });
 after(async () => {
   await browser?.close();
@@ -97,6 +104,9 @@ test('refuses a name that cannot stand on a header line', async () => {
   const replies = await page.evaluate(() => job({ type: 'encode', id: 'e', file: new Blob(['a']), name: 'my file' }));
   assert.deepEqual(kinds(replies), ['error']);
   assert.match(replies[0].message, /white space/);
+  // Nor one that some receiver refuses.
+  const refused = await page.evaluate(() => job({ type: 'encode', id: 'r', file: new Blob(['a']), name: '/?' }));
+  assert.deepEqual(kinds(refused), ['error']);
 });
 
 test('decodes every section of a text, each as zefunpack decodes a first one', async () => {
