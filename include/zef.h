@@ -59,11 +59,12 @@ extern "C" {
  * every decoder: the encoders refuse a longer one and the decoders read
  * names up to it whole (a longer one is ZEF_NAME_TOO_LONG, whatever the
  * name buffer). 4,095 bytes and a terminating zero are the longest path
- * the systems the programs run on open (4,096 bytes with its zero on Linux;
- * Windows takes long paths in fewer UTF-8 bytes still), so a name no system
- * could create is never written, and a decoder's name buffer of
- * ZEF_NAME_MAX + 1 bytes holds every name an encoder writes. A system with
- * a shorter limit says "File name too long" when it decodes such a name. */
+ * Linux opens and the longest the Windows programs take, and what the
+ * decoders kept before there was one limit (the programs and the Python
+ * package 4,095, the web streams more): every one of them reads every name
+ * an encoder writes, and a decoder's name buffer of ZEF_NAME_MAX + 1 bytes
+ * holds it. A system with a shorter limit (DOS paths end at 127 characters)
+ * says "File name too long" when it decodes a longer name. */
 #define ZEF_NAME_MAX 4095
 
 /* Bytes carried by a full data line. */
