@@ -103,6 +103,27 @@ TEST_F(WineReplace, KilledRunLeavesTheOldFile) {
   }
 }
 
+// zefpack, its input a pipe held open ("-"), killed half way: the old
+// zefdoc stays and its temporary file goes, Ctrl-C included.
+TEST_F(WineReplace, KilledZefpackLeavesTheOldZefdoc) {
+  struct {
+    int sig, status;
+  } cases[] = {{SIGINT, 0x3A}, {SIGTERM, 128 + SIGTERM}, {SIGKILL, 128 + SIGKILL}};
+  for (auto& k : cases) {
+    temp_dir d;
+    auto start = [&] {
+      return start_fed("/usr/bin/env", wine_command("zefpack", {"-", "x", "f.bin"}),
+                       {.cwd = d.path});
+    };
+    killed_run run = kill_in_section(start, d.path, temp_prefix, k.sig);
+    ASSERT_TRUE(run.started && run.ended) << strsignal(k.sig);
+    EXPECT_EQ(run.r.status, k.status) << strsignal(k.sig);
+    EXPECT_TRUE(run.old_kept && run.others == 0)
+        << strsignal(k.sig) << ": " << run.others << " other files";
+    EXPECT_TRUE(temp_files_go(d.path)) << strsignal(k.sig);
+  }
+}
+
 // True once a thread of the process pid waits in a read of the pipe whose
 // writing end is fd: the program has started and reads its input. Waits up
 // to 30 seconds.
