@@ -67,6 +67,11 @@ extern "C" {
  * says "File name too long" when it decodes a longer name. */
 #define ZEF_NAME_MAX 4095
 
+/* The mode zefpack writes on every header line, whatever the file's own
+ * permission bits (the decoders never apply a header's mode): an encoder
+ * that is to write zefpack's section byte for byte writes this one. */
+#define ZEF_PACK_MODE 0755
+
 /* Bytes carried by a full data line. */
 #define ZEF_LINE_BYTES 45
 /* Characters of a full data line: the count character, 60 data characters,

@@ -17,9 +17,6 @@
 
 namespace {
 
-// The mode written on the header line.
-constexpr unsigned header_mode = 0755;
-
 void put_usage(stream* s, const char* prog) {
   put_str(s, "Usage: ");
   put_name(s, prog);
@@ -77,7 +74,7 @@ void say(const char* a, const char* b) {
 // file under the remote name as it is written: the library's rule for every
 // encoder.
 void refuse_remote_name(const char* name) {
-  int why = remote_name_refusal(name, header_mode);
+  int why = remote_name_refusal(name, ZEF_PACK_MODE);
   if (why == ZEF_NAME_LONG)
     put_str(std_err(), "remotefile is too long\n");
   else if (why == ZEF_NAME_OUTSIDE || why == ZEF_NAME_TEMPORARY)
@@ -163,7 +160,7 @@ int main(int argc, char** argv) {
   // Once the output has failed, reading on would only waste time.
   exit_on_write_error(out, out_name, status_output_error);
 
-  put_header(out, name, header_mode);
+  put_header(out, name, ZEF_PACK_MODE);
   // The header goes out before any input is read: an output that takes
   // nothing (a closed or full standard output) ends the run at once.
   flush_stream(out);

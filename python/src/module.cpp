@@ -122,6 +122,7 @@ PyMODINIT_FUNC PyInit__zef(void) {
   if (!add_type(module, &encoder_spec, "Encoder") || !add_type(module, &decoder_spec, "Decoder") ||
       !make_file_ready(module) ||
       PyModule_AddIntConstant(module, "NAME_MAX", long(ZEF_NAME_MAX)) != 0 ||
+      PyModule_AddIntConstant(module, "PACK_MODE", long(ZEF_PACK_MODE)) != 0 ||
       PyModule_AddIntConstant(module, "REFUSE_EXISTS", refuse_exists) != 0 ||
       PyModule_AddIntConstant(module, "REFUSE_TEMP_REPLACED", refuse_temp_replaced) != 0 ||
       PyModule_AddStringConstant(module, "version", zef_version()) != 0) {

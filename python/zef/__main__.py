@@ -5,7 +5,8 @@
     python -m zef list FILE...
 
 encode writes a section for each FILE to standard output, under the file's
-own name and permission bits unless told otherwise; decode makes the file of
+own name and the mode zefpack writes (755) unless told otherwise, so that
+each section is zefpack's byte for byte; decode makes the file of
 the first section in each FILE as zefunpack does, beneath DIR, keeping
 existing files with --no-clobber; list says
 what each section of each FILE would make, as zefunpack --list does: mode,
@@ -55,9 +56,7 @@ def encode(args):
             say("%s: %s" % (path, e.strerror))
             return STATUS_INPUT_ERROR
         with f:
-            mode = args.mode
-            if mode is None:
-                mode = 0o644 if path == "-" else os.fstat(f.fileno()).st_mode & 0o777
+            mode = zef._zef.PACK_MODE if args.mode is None else args.mode
             try:
                 encoder = zef.Encoder(os.path.basename(path) if args.name is None else args.name,
                                       mode)
@@ -159,7 +158,7 @@ def main(argv=None):
     commands = parser.add_subparsers(dest="command", required=True)
     p = commands.add_parser("encode", help="write a section for each FILE to standard output")
     p.add_argument("--name", help="the name on the header line (one FILE)")
-    p.add_argument("--mode", type=octal, help="the mode on the header line, in octal")
+    p.add_argument("--mode", type=octal, help="the mode on the header line, in octal (zefpack's 755 unless given)")
     p.add_argument("files", nargs="+", metavar="FILE")
     p.set_defaults(run=encode)
     p = commands.add_parser("decode", help="make the file of the first section in each FILE")

@@ -18,12 +18,15 @@ def test_encode_writes_zefpacks_section(zefpack, zefunpack, tmp_path):
     (tmp_path / "photo.jpg").write_bytes(DATA)
     native = tmp_path / "native.zef"
     subprocess.run([zefpack, tmp_path / "photo.jpg", "sent.jpg", native], check=True)
-    run = module("encode", "--name", "sent.jpg", "--mode", "755", tmp_path / "photo.jpg")
+    run = module("encode", "--name", "sent.jpg", tmp_path / "photo.jpg")
     assert run.returncode == 0 and run.stdout == native.read_bytes()
-    # Without options: the file's own name and bits, which zefunpack reads.
+    # Whatever the file's bits, the mode is zefpack's unless given; without
+    # --name, the file's own name.
     (tmp_path / "photo.jpg").chmod(0o640)
     run = module("encode", tmp_path / "photo.jpg")
-    assert run.stdout.startswith(b"begin 640 photo.jpg\r\n")
+    assert run.stdout.startswith(b"begin 755 photo.jpg\r\n")
+    assert module("encode", "--mode", "600", tmp_path / "photo.jpg").stdout.startswith(
+        b"begin 600 photo.jpg\r\n")
     (tmp_path / "got").mkdir()
     (tmp_path / "got" / "mail").write_bytes(run.stdout)
     subprocess.run([zefunpack, "mail"], cwd=tmp_path / "got", check=True, capture_output=True)
