@@ -261,7 +261,9 @@ int zef_decoder_init_sized(zef_decoder* d, char* name, size_t name_size, size_t 
 /* Feeds the len characters at in (any amount, one byte at a time included)
  * and delivers decoded bytes into out, which has room for cap bytes (any
  * amount). *in_used gets the characters taken from in, *out_len the bytes
- * written to out. Returns a zef_result: ZEF_NEED_INPUT when all of in was
+ * written to out; the bytes of out after those may be changed too, fewer
+ * than 64 of them and never past cap (the wide kernels store whole
+ * registers). Returns a zef_result: ZEF_NEED_INPUT when all of in was
  * taken; ZEF_OUTPUT_FULL when out is full; ZEF_HEADER when a header was
  * found; or a final result. Characters taken are kept by the decoder until
  * it has used them, so the caller passes only what was not taken yet.
@@ -306,9 +308,10 @@ int zef_decoder_ended(const zef_decoder* d);
 
 /* Decodes the first section of the len characters at in into out (cap
  * bytes; ZEF_DECODE_MAX(len) always suffices) and its name into name
- * (name_size bytes). *out_len gets the bytes written. Returns a final
- * result, or ZEF_OUTPUT_FULL when out was too small (out then holds the
- * first cap bytes). */
+ * (name_size bytes). *out_len gets the bytes written (fewer than 64 after
+ * them may be changed too, as by zef_decode). Returns a final result, or
+ * ZEF_OUTPUT_FULL when out was too small (out then holds the first cap
+ * bytes). */
 int zef_decode_all(const void* in, size_t len, char* name, size_t name_size, void* out, size_t cap,
                    size_t* out_len);
 

@@ -146,8 +146,10 @@ def decode_into(text, out) -> Section:
     with the buffer protocol: bytearray, memoryview, mmap, a NumPy array)
     instead of new memory: the Section's size is the number written, and
     its data is None. decoded_size_max(len(text)) bytes always suffice; the
-    sections that zefpack writes need no more room than their data.
-    ValueError when the bytes do not fit.
+    sections that zefpack writes need no more room than their data. Up to
+    63 bytes of out after those written may be changed too (the wide
+    kernels store whole registers); nothing past the end of out is.
+    ValueError when the bytes do not fit; out then holds the first of them.
     """
     return Section(*_zef.decode_into(text, out))
 

@@ -69,8 +69,20 @@ def test_rooms_too_small_are_refused_before_a_byte_is_lost():
     with pytest.raises(ValueError, match="needs %d" % len(TEXT)):
         zef.encode_into(DATA, "in.bin", out, mode=0o600)
     assert out == b"\xaa" * (len(TEXT) - 1)  # nothing written
+    room = bytearray(b"\xaa" * (len(DATA) + 100))
     with pytest.raises(ValueError, match="do not fit"):
-        zef.decode_into(TEXT, bytearray(len(DATA) - 1))
+        zef.decode_into(TEXT, memoryview(room)[: len(DATA) - 1])
+    assert room[: len(DATA) - 1] == DATA[:-1]  # the bytes that fitted
+    assert room[len(DATA) - 1 :] == b"\xaa" * 101  # nothing past the room
+
+
+def test_decode_into_changes_no_more_than_63_bytes_after_its_size():
+    # The wide kernels store whole registers: a few bytes after the size
+    # may change, never more, whatever kernel set the processor runs.
+    for text, size in ((TEXT, len(DATA)), (explosive(50), 63 * 50)):
+        room = bytearray(b"\xaa" * (size + 200))
+        assert zef.decode_into(text, room).size == size
+        assert room[size + 63 :] == b"\xaa" * (200 - 63)
 
 
 @pytest.mark.parametrize(
