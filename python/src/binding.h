@@ -76,10 +76,12 @@ PyObject* py_decode(PyObject*, PyObject* arg);
 PyObject* py_decode_into(PyObject*, PyObject* args, PyObject* kwargs);
 PyObject* py_section_at(PyObject*, PyObject* args);
 PyObject* py_make_file(PyObject*, PyObject* args);
+PyObject* py_check_file(PyObject*, PyObject* args);
+PyObject* py_start_run(PyObject*, PyObject* inputs);
 PyObject* py_refusal_text(PyObject*, PyObject* arg);
 PyObject* py_shown_name(PyObject*, PyObject* arg);
 bool make_file_ready(PyObject* module);
 
 extern const char encode_doc[], encode_into_doc[], encoded_size_doc[], decoded_size_max_doc[],
-    decode_doc[], decode_into_doc[], section_at_doc[], make_file_doc[], refusal_text_doc[],
-    shown_name_doc[];
+    decode_doc[], decode_into_doc[], section_at_doc[], make_file_doc[], check_file_doc[],
+    start_run_doc[], refusal_text_doc[], shown_name_doc[];

@@ -14,6 +14,7 @@
 
 #include "backend.h"
 #include "binding.h"
+#include "run_files.h"
 
 namespace {
 
@@ -99,6 +100,49 @@ PyObject* py_make_file(PyObject*, PyObject* args) {
   PyBuffer_Release(&data);
   if (err == raised) return nullptr;
   return Py_BuildValue("(iO)", err, at_directory ? Py_True : Py_False);
+}
+
+const char check_file_doc[] =
+    "_check_file($module, directory, path, /)\n--\n\n"
+    "What _make_file(directory, path, ...) would fail with, nothing made: (code,\n"
+    "at_directory) as _make_file gives them. Within a run (_start_run), a path\n"
+    "checked once gives \"Made by this run already\" the next time, as the run would\n"
+    "have made it; python -m zef list asks it for each section.";
+
+PyObject* py_check_file(PyObject*, PyObject* args) {
+  const char *directory, *path;
+  if (!PyArg_ParseTuple(args, "yy:_check_file", &directory, &path)) return nullptr;
+  take_turn();
+  int err = sys_set_output_dir(directory);
+  bool at_directory = err != 0;
+  if (!err) err = sys_check_beside(path);
+  PyThread_release_lock(turn);
+  return Py_BuildValue("(iO)", err, at_directory ? Py_True : Py_False);
+}
+
+const char start_run_doc[] =
+    "_start_run($module, inputs, /)\n--\n\n"
+    "Starts a run of python -m zef, as zefunpack starts one: from now on, in this\n"
+    "process, _make_file and _check_file refuse to replace the running program, the\n"
+    "files of inputs (paths as bytes) and the files already made.";
+
+PyObject* py_start_run(PyObject*, PyObject* inputs) {
+  PyObject* seq = PySequence_Fast(inputs, "inputs must be a sequence of bytes");
+  if (!seq) return nullptr;
+  Py_ssize_t n = PySequence_Fast_GET_SIZE(seq);
+  for (Py_ssize_t k = 0; k < n; ++k)
+    if (!PyBytes_Check(PySequence_Fast_GET_ITEM(seq, k))) {
+      Py_DECREF(seq);
+      PyErr_SetString(PyExc_TypeError, "inputs must be a sequence of bytes");
+      return nullptr;
+    }
+  take_turn();
+  start_run_files();
+  for (Py_ssize_t k = 0; k < n; ++k)
+    note_run_inputs(PyBytes_AS_STRING(PySequence_Fast_GET_ITEM(seq, k)));
+  PyThread_release_lock(turn);
+  Py_DECREF(seq);
+  Py_RETURN_NONE;
 }
 
 const char refusal_text_doc[] = "refusal_text($module, code, /)\n--\n\n"

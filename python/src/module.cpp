@@ -87,6 +87,8 @@ PyMethodDef module_methods[] = {
     {"decode_into", function(py_decode_into), METH_VARARGS | METH_KEYWORDS, decode_into_doc},
     {"_section_at", py_section_at, METH_VARARGS, section_at_doc},
     {"_make_file", py_make_file, METH_VARARGS, make_file_doc},
+    {"_check_file", py_check_file, METH_VARARGS, check_file_doc},
+    {"_start_run", py_start_run, METH_O, start_run_doc},
     {"refusal_text", py_refusal_text, METH_O, refusal_text_doc},
     {"shown_name", py_shown_name, METH_O, shown_name_doc},
     {"check_name", function(check_name), METH_VARARGS | METH_KEYWORDS, check_name_doc},
@@ -124,6 +126,7 @@ PyMODINIT_FUNC PyInit__zef(void) {
       PyModule_AddIntConstant(module, "NAME_MAX", long(ZEF_NAME_MAX)) != 0 ||
       PyModule_AddIntConstant(module, "PACK_MODE", long(ZEF_PACK_MODE)) != 0 ||
       PyModule_AddIntConstant(module, "REFUSE_EXISTS", refuse_exists) != 0 ||
+      PyModule_AddIntConstant(module, "REFUSE_SAME_FILE", refuse_same_file) != 0 ||
       PyModule_AddIntConstant(module, "REFUSE_TEMP_REPLACED", refuse_temp_replaced) != 0 ||
       PyModule_AddStringConstant(module, "version", zef_version()) != 0) {
     Py_DECREF(module);

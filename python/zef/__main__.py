@@ -8,9 +8,11 @@ encode writes a section for each FILE to standard output, under the file's
 own name and the mode zefpack writes (755) unless told otherwise, so that
 each section is zefpack's byte for byte; decode makes the file of
 the first section in each FILE as zefunpack does, beneath DIR, keeping
-existing files with --no-clobber; list says
-what each section of each FILE would make, as zefunpack --list does: mode,
-size, how it ended, and the name. "-" is standard input. The exit status is
+existing files with --no-clobber; list says what each section of each FILE
+would make, as zefunpack --list --all does: mode, size, how it ended, and
+the name, or why it would be refused. As in a run of zefunpack, no section
+replaces the running program, an input of the run or a file the run made
+(or, listing, would make) already. "-" is standard input. The exit status is
 zefunpack's: 0 when everything was made, 1 when an input cannot be read, 2
 for wrong arguments, 4 when a file was not made or not written whole.
 """
@@ -77,14 +79,42 @@ def encode(args):
     return 0
 
 
+def working_with(path):
+    # Before each named input that exists, as zefunpack says it (not for
+    # standard input).
+    if path != "-" and os.path.lexists(path):
+        sys.stdout.write("Working with %s\n" % zef.shown_name(os.fsencode(path)))
+        sys.stdout.flush()
+
+
+def names_its_input(path, directory, name):
+    """Whether the section read from path names that very file."""
+    if path == "-":
+        return False
+    try:
+        return os.path.samestat(os.stat(path), os.lstat(os.path.join(os.fsencode(directory), name)))
+    except OSError:
+        return False
+
+
 def decode(args):
     status = 0
     for path in args.files:
+        working_with(path)
         try:
             text = read_all(path)
         except OSError as e:
             say("%s: %s" % (path, e.strerror))
             return STATUS_INPUT_ERROR
+        try:
+            first = zef.decode(text)
+        except ValueError:  # said by unpack below
+            first = None
+        if first is not None and first.status != "no_begin" and names_its_input(
+                path, args.directory, first.name_bytes):
+            say("%s: %s" % (first.shown_name, zef._zef.refusal_text(zef._zef.REFUSE_SAME_FILE)))
+            status = STATUS_OUTPUT_ERROR
+            continue
         try:
             section = zef.unpack(text, args.directory, overwrite=not args.no_clobber)
         except ValueError as e:  # zef.UnsafeNameError too
@@ -126,25 +156,46 @@ def each_section(text):
         text = decoder.unused_data
 
 
+def file_refusal(path, name):
+    """Why the file of a section read from path could not be made at name,
+    as zefunpack --list finds it; None when it could."""
+    reason = zef.check_name(name)
+    if reason is None and names_its_input(path, ".", name):
+        reason = zef._zef.refusal_text(zef._zef.REFUSE_SAME_FILE)
+    if reason is None:
+        code, _ = zef._zef._check_file(b".", name)
+        if code > 0:
+            reason = os.strerror(code)
+        elif code < 0:
+            reason = zef._zef.refusal_text(code)
+    return reason
+
+
 def list_sections(args):
     out = sys.stdout
     status = 0
     for path in args.files:
+        working_with(path)
         try:
             text = read_all(path)
         except OSError as e:
             say("%s: %s" % (path, e.strerror))
             return STATUS_INPUT_ERROR
+        found = False
         for decoder, data, refused in each_section(text):
+            found = True
             # A name the decoder refused has no mode either.
             mode = "-" if decoder.mode is None else "%o" % decoder.mode
             shown = refused or zef.shown_name(decoder.name_bytes)
-            reason = refused or zef.check_name(decoder.name_bytes)
+            reason = refused or file_refusal(path, decoder.name_bytes)
             if reason is not None:
                 out.write("%s %d refused %s\n" % (mode, len(data), refused or shown + ": " + reason))
                 status = STATUS_OUTPUT_ERROR
             else:
                 out.write("%s %d %s %s\n" % (mode, len(data), STATES[decoder.status], shown))
+        if not found:
+            out.flush()
+            say("No begin line")
     out.flush()
     return status
 
@@ -170,6 +221,10 @@ def main(argv=None):
     p.add_argument("files", nargs="+", metavar="FILE")
     p.set_defaults(run=list_sections)
     args = parser.parse_args(argv)
+    if args.command != "encode":
+        # As in a run of zefunpack, no section replaces the running program,
+        # an input of this run or a file the run made already.
+        zef._zef._start_run([os.fsencode(p) for p in args.files if p != "-"])
     return args.run(args)
 
 

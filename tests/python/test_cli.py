@@ -4,6 +4,8 @@ import os
 import subprocess
 import sys
 
+import pytest
+
 import zef
 
 DATA = bytes(range(256)) * 300
@@ -66,6 +68,7 @@ def test_list_says_what_each_section_would_make(tmp_path):
     run = module("list", mail)
     assert run.returncode == 4
     assert run.stdout.decode().splitlines() == [
+        "Working with %s" % mail,
         "600 3 complete a.txt",
         "644 1 refused /etc/passwd: Name leads outside the current directory",
         "- 0 refused %s: File name too long" % ("n" * zef.NAME_MAX),
@@ -73,3 +76,42 @@ def test_list_says_what_each_section_would_make(tmp_path):
         "644 %d short cut.bin" % len(zef.decode(cut[: len(cut) // 2]).data),
     ]
     assert not [p for p in tmp_path.iterdir() if p != mail]
+
+
+def inputs_of(case):
+    """The input files of a case: name -> content."""
+    a, b = zef.encode(b"a", "a.txt"), zef.encode(b"b", "b.txt")
+    return {
+        # A section whose directory is missing.
+        "missing_directory": {"m.zef": zef.encode(b"x", "nowhere/x.txt")},
+        # Two sections of one name, in one input and in two.
+        "same_name_twice": {"m.zef": a + a, "n.zef": a},
+        # A section naming another input of the run, and one naming its own.
+        "inputs_of_the_run": {"m.zef": zef.encode(b"x", "n.zef"), "n.zef": b, "s.zef":
+                              zef.encode(b"x", "s.zef")},
+        "no_section": {"m.zef": b"nothing here\r\n"},
+    }[case]
+
+
+@pytest.mark.parametrize("command", [["decode"], ["list"]], ids=["decode", "list"])
+@pytest.mark.parametrize("case", ["missing_directory", "same_name_twice", "inputs_of_the_run",
+                                  "no_section"])
+def test_runs_say_and_make_what_zefunpack_does(zefunpack, tmp_path, command, case):
+    # Each input is listed or decoded as zefunpack's run (zefunpack --list
+    # --all for list) lists or decodes it: the same words on the same
+    # streams, the same status, the same files.
+    said = {}
+    for who in ("native", "module"):
+        where = tmp_path / who
+        where.mkdir()
+        for name, content in inputs_of(case).items():
+            (where / name).write_bytes(content)
+        names = sorted(inputs_of(case))
+        if who == "native":
+            options = ["--list", "--all"] if command == ["list"] else []
+            run = subprocess.run([zefunpack, *options, *names], cwd=where, capture_output=True)
+        else:
+            run = module(*command, *names, cwd=where)
+        said[who] = (run.returncode, run.stdout, run.stderr,
+                     {p.name: p.read_bytes() for p in where.iterdir()})
+    assert said["module"] == said["native"]
