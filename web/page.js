@@ -19,8 +19,12 @@ const canSaveToFile = typeof showSaveFilePicker === 'function';
 const drawnAtFirst = 100;
 const drawnMore = 1000;
 
-const sizeText = (n) => `${n.toLocaleString('en')} ${n === 1 ? 'byte' : 'bytes'}`;
-const many = (n, what) => `${n.toLocaleString('en')} ${what}${n === 1 ? '' : 's'}`;
+// One formatter for every count: toLocaleString makes one per call, which
+// thousands of sections feel.
+const numbers = new Intl.NumberFormat('en');
+const number = (n) => numbers.format(n);
+const sizeText = (n) => `${number(n)} ${n === 1 ? 'byte' : 'bytes'}`;
+const many = (n, what) => `${number(n)} ${what}${n === 1 ? '' : 's'}`;
 const programSaid = (messages = []) => messages.map((m) => (typeof m === 'string' ? m : m.text)).join('');
 const element = (tag, props = {}, ...children) => {
   const e = Object.assign(document.createElement(tag), props);
@@ -39,11 +43,18 @@ function cappedList(list, draw, what) {
   let drawn = 0;
   const more = element('button', { type: 'button', className: 'more' });
   const moreItem = element('li', {}, more);
+  // The button's text is set once per turn of the event loop, not per item.
+  let updating = false;
   const update = () => {
-    const left = items.length - drawn;
-    if (left <= 0) return moreItem.remove();
-    more.textContent = `Show ${Math.min(left, drawnMore).toLocaleString('en')} more of ${many(left, what)}`;
-    if (!moreItem.isConnected) list.append(moreItem);
+    if (updating) return;
+    updating = true;
+    queueMicrotask(() => {
+      updating = false;
+      const left = items.length - drawn;
+      if (left <= 0) return moreItem.remove();
+      more.textContent = `Show ${number(Math.min(left, drawnMore))} more of ${many(left, what)}`;
+      if (!moreItem.isConnected) list.append(moreItem);
+    });
   };
   const drawUpTo = (n) => {
     const fragment = document.createDocumentFragment();
@@ -234,7 +245,7 @@ async function saveToFile(blob, fileName, note) {
 
 // What offers data as fileName: a download link, or past what the browser
 // downloads, a button that writes it to a file the user picks; null when
-// neither can.
+// neither can (see tooLarge).
 function offerOf(data, fileName, label) {
   if (sizeOf(data) <= downloadMax) return [lazyLink(data, fileName, label)];
   if (!canSaveToFile) return null;
@@ -460,7 +471,7 @@ function encodeSummary(...actions) {
   const made = encoding.entries.filter((e) => e.made).map((e) => e.made);
   const all = encoding.entries.length;
   const cancelled = encoding.cancelled ? 'Cancelled: ' : '';
-  $('encode-summary').textContent = `${cancelled}${made.length.toLocaleString('en')} of ${many(all, 'file')} encoded.`;
+  $('encode-summary').textContent = `${cancelled}${number(made.length)} of ${many(all, 'file')} encoded.`;
   sideActions($('encode-actions'), made, 'encoded.zip', ...actions);
 }
 
@@ -485,11 +496,13 @@ const decoding = { batch: 0, run: null, cancelled: false, results: [] };
 
 // One row of a decoded section: its name as shown, size, download or Save,
 // and what was said of it.
+// Its link or Save button is made only then.
 function sectionRow(r) {
   const row = element('li', {}, element('span', { className: 'name', textContent: r.shown }));
-  if (r.data) row.append(element('span', { textContent: `(${sizeText(sizeOf(r.data))})` }), ...(r.offer ?? []));
-  const said = `${r.said}${r.data && r.offer ? '' : r.outcome}`;
-  if (said) row.append(element('span', { className: r.offer ? 'said' : 'said bad', textContent: said }));
+  const offer = r.offered && offerOf(r.data, r.fileName, `Download ${r.shown}`);
+  if (r.data) row.append(element('span', { textContent: `(${sizeText(sizeOf(r.data))})` }), ...(offer || []));
+  const said = `${r.said}${offer ? '' : r.outcome}`;
+  if (said) row.append(element('span', { className: offer ? 'said' : 'said bad', textContent: said }));
   return row;
 }
 
@@ -509,9 +522,9 @@ async function decodeOne(input, request, total, start) {
       // cannot be written from a page: the file keeps its last part.
       const fileName = m.shown.slice(m.shown.lastIndexOf('/') + 1);
       const said = programSaid(m.messages);
-      const r = { shown: m.shown, fileName, data: m.data, said, offer: null, outcome: '' };
+      const r = { shown: m.shown, fileName, data: m.data, said, offered: false, outcome: '' };
       if (!m.data) r.outcome = 'Nothing to download.';
-      else if (!(r.offer = offerOf(m.data, fileName, `Download ${m.shown}`))) {
+      else if (!(r.offered = sizeOf(m.data) <= downloadMax || canSaveToFile)) {
         r.outcome = `Not offered: ${tooLarge(`${m.shown} (${sizeText(sizeOf(m.data))})`)}`;
       } else {
         madeHere.push(r);

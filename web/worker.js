@@ -55,6 +55,8 @@ export function startZefWorker() {
 
 const jobProgressEvery = 100; // ms
 const jobBlobPiece = 16 << 20; // bytes gathered before they go into the Blob
+const jobBatchMax = 250; // outputs told in one message
+const jobSlice = 16 << 10; // bytes of text decoded between two posts
 
 // An output gathered in a Blob: pieces are added to it every jobBlobPiece
 // bytes, and the browser keeps a Blob's bytes out of the page's memory. An
@@ -182,16 +184,23 @@ async function decodeJob({ id, file, text }) {
   );
   // Each named as the messages show its name (masked), which is what the
   // page may show and offer; nameBytes is the name as the text has it.
+  // A few hundred a message at most: the page takes each batch in one go.
   const post = async () => {
-    if (!files.length) return;
-    const batch = files.splice(0);
-    for (const m of batch) m.name = m.shown = await shownName(m.nameBytes);
-    postMessage({ type: 'files', id, files: batch });
+    while (files.length) {
+      const batch = files.splice(0, jobBatchMax);
+      for (const m of batch) m.name = m.shown = await shownName(m.nameBytes);
+      postMessage({ type: 'files', id, files: batch });
+    }
   };
   const source = file ?? new Blob([text ?? '']);
-  await readJobInput(id, source, (bytes) => {
-    unpacker.write(bytes);
-    return post();
+  // A piece in slices, so that the page gets the outputs as they come and a
+  // cancel is seen between them.
+  await readJobInput(id, source, async (bytes) => {
+    for (let at = 0; at < bytes.length; at += jobSlice) {
+      if (jobs.get(id).cancelled) throw new JobCancelled();
+      unpacker.write(bytes.subarray(at, at + jobSlice));
+      await post();
+    }
   });
   const end = unpacker.end();
   await post();
