@@ -320,24 +320,26 @@ function showEncoded() {
 // The chosen files are encoded one after another. Cancel stops the whole
 // run: the file at work and every file waiting say they were not encoded,
 // and "Encode the rest" takes them up again. A new choice replaces them all.
-const encoding = { entries: [], queue: [], run: null, busy: false, cancelled: false, start: 0 };
+// choice counts the choices, pending those whose names are being masked.
+const encoding = { entries: [], queue: [], run: null, busy: false, cancelled: false, start: 0, choice: 0, pending: 0 };
 
 // One entry per chosen file: the name its section will carry (which the
 // user may change and encode again), the progress of its run, its result.
-function encodeEntry(file, index) {
+// title: the file's name as the programs' messages show it (masked).
+function encodeEntry(file, title, index) {
   const input = element('input', { id: `section-name-${index}`, value: file.name, spellcheck: false });
-  const label = element('label', { htmlFor: input.id }, 'Name in the section', unseen(` of ${file.name}`));
-  const again = element('button', { type: 'button', textContent: 'Encode again' }, unseen(` ${file.name}`));
+  const label = element('label', { htmlFor: input.id }, 'Name in the section', unseen(` of ${title}`));
+  const again = element('button', { type: 'button', textContent: 'Encode again' }, unseen(` ${title}`));
   const downloads = element('ul', { className: 'downloads' });
   const li = element(
     'li',
     { className: 'entry' },
-    element('strong', { className: 'file-name', textContent: file.name }),
+    element('strong', { className: 'file-name', textContent: title }),
     ` (${sizeText(file.size)})`,
     element('p', { className: 'section-name' }, label, input, ' ', again),
     downloads,
   );
-  const entry = { file, li, input, again, downloads, shown: {}, made: null };
+  const entry = { file, title, li, input, again, downloads, shown: {}, made: null };
   const encodeAgain = reporting(() => {
     messageList.replaceChildren();
     return queueEncodes([entry]);
@@ -349,7 +351,7 @@ function encodeEntry(file, index) {
 
 // The entry's outcome, in its row and in Messages.
 function entrySays(entry, programText, outcome, bad = false) {
-  reporter(entry.file.name).add(programText, outcome);
+  reporter(entry.title).add(programText, outcome);
   const said = `${programText}${outcome}`;
   entry.downloads.append(element('li', { className: bad ? 'bad' : '' }, element('span', { className: 'said', textContent: said })));
 }
@@ -357,7 +359,7 @@ function entrySays(entry, programText, outcome, bad = false) {
 // Encodes one file under the name in its entry, with "_" for what a name
 // may not hold.
 async function encodeOne(entry) {
-  const { file } = entry;
+  const { file, title } = entry;
   const asked = entry.input.value;
   const name = sectionName(asked);
   forgetDownloads(entry.downloads);
@@ -370,11 +372,18 @@ async function encodeOne(entry) {
   if (name !== asked) {
     entry.input.value = name;
     report(
-      file.name,
+      title,
       '',
       `A name in a section may hold no blanks or control characters: encoded as ${name}. ` +
         'You may change the name under the file and encode it again.',
     );
+  }
+  // The library's own refusal, said before anything is read.
+  const problem = await nameProblem(name);
+  if (problem) {
+    const shownAs = await shownName(new TextEncoder().encode(name));
+    entrySays(entry, `${problem}\n`, `Not encoded: give the section another name than ${shownAs} below, and Encode again.`, true);
+    return;
   }
   const fileName = `${name}.zef`;
   const size = await encodedSize(name, file.size);
@@ -385,7 +394,7 @@ async function encodeOne(entry) {
   let made = null;
   const run = startRun({ type: 'encode', file, name }, { onFile: (m) => (made = m) });
   encoding.run = run;
-  const removeProgress = progressFor(entry.li, `Encoding ${file.name}`, $('encode-files'), run, file.size, cancelEncodes);
+  const removeProgress = progressFor(entry.li, `Encoding ${title}`, $('encode-files'), run, file.size, cancelEncodes);
   const end = await run.done;
   removeProgress();
   encoding.run = null;
@@ -407,7 +416,7 @@ async function encodeOne(entry) {
     entry.made = { fileName, data: made.data };
     entry.downloads.append(element('li', {}, ...offerOf(made.data, fileName, `Download ${fileName}`), ` (${sizeText(bytes)})`));
     performance.measure('zef-encode', { start: encoding.start });
-    report(file.name, programSaid(end.messages), `Made ${fileName} (${sizeText(bytes)}).`);
+    report(title, programSaid(end.messages), `Made ${fileName} (${sizeText(bytes)}).`);
   }
 }
 
@@ -450,7 +459,7 @@ async function queueEncodes(entries) {
     for (const e of encoding.queue) e.again.disabled = false;
     encoding.queue = [];
     encoding.busy = false;
-    list.setAttribute('aria-busy', 'false');
+    if (!encoding.pending) list.setAttribute('aria-busy', 'false');
   }
   if (!left.length || !left[0].li.isConnected) {
     if (encoding.entries.length) encodeSummary();
@@ -475,12 +484,24 @@ function encodeSummary(...actions) {
   sideActions($('encode-actions'), made, 'encoded.zip', ...actions);
 }
 
-function encodeFiles(fileList) {
+async function encodeFiles(fileList) {
+  const list = $('encode-downloads');
+  list.setAttribute('aria-busy', 'true');
   encoding.queue = [];
   encoding.run?.cancel();
-  forgetDownloads($('encode-downloads'));
+  forgetDownloads(list);
   messageList.replaceChildren();
-  const entries = [...fileList].map(encodeEntry);
+  const files = [...fileList];
+  const choice = ++encoding.choice;
+  // The files' names as the programs' messages show them: a name from
+  // another machine may hold characters that would restyle or reorder
+  // the page's text.
+  encoding.pending++;
+  const titles = await Promise.all(files.map((f) => shownName(new TextEncoder().encode(f.name)))).finally(
+    () => encoding.pending--,
+  );
+  if (choice !== encoding.choice) return;
+  const entries = files.map((f, i) => encodeEntry(f, titles[i], i));
   encoding.entries = entries;
   shown = entries.map((e) => e.shown);
   $('encode-downloads').append(...entries.map((e) => e.li));

@@ -185,8 +185,33 @@ test('a file named like a switch is encoded under its name', async () => {
   await field.fill('/?');
   await field.press('Enter');
   await finished('#encode-downloads');
-  assert.match(await page.locator('#message-list').innerText(), /^--version\s+Not encoded: /);
+  assert.match(
+    await page.locator('#message-list').innerText(),
+    /^--version\s+\/\?: Name leads outside the current directory\s+Not encoded: /,
+  );
   assert.equal(await page.locator('#encode-downloads a').count(), 0);
+});
+
+test('a file name that would reorder the page is shown masked, and refused before encoding', async () => {
+  await page.getByLabel('Files to encode').setInputFiles({
+    name: 'file.txt\u202eexe.js',
+    mimeType: 'text/plain',
+    buffer: Buffer.from('x'),
+  });
+  await finished('#encode-downloads');
+  const shown = await page.locator('#encode-downloads').innerText();
+  assert.match(shown, /^file\.txt\?exe\.js \(1 byte\)/);
+  assert.doesNotMatch(shown + (await page.locator('#message-list').innerText()), /\u202e/);
+  assert.equal(await page.locator('#encode-downloads a').count(), 0);
+  // The library's reason, then the way out: another name in the field.
+  assert.match(
+    await page.locator('#message-list').innerText(),
+    /^file\.txt\?exe\.js\s+.*control characters[^]*Not encoded: give the section another name than file\.txt\?exe\.js below/,
+  );
+  const field = page.getByRole('textbox', { name: 'Name in the section of file.txt?exe.js' });
+  await field.fill('file.txt');
+  await field.press('Enter');
+  await page.getByRole('link', { name: 'Download file.txt.zef', exact: true }).waitFor();
 });
 
 test('Copy says what it copied', async () => {
