@@ -388,7 +388,7 @@ export async function encode(data, name, options) {
   if (typeof name !== 'string') throw new TypeError('the name must be a string');
   const bytes = asBytes(data);
   if (!wellFormed(name)) return refusal(loneSurrogate);
-  const expected = (exports) => sectionSize(exports, name, HEADER_MODE, bytes.length);
+  const expected = (exports) => sectionSize(exports, name, exports.web_pack_mode(), bytes.length);
   const r = await run(ZEFPACK, ['stdin', name, 'stdout'], bytes, options, expected);
   return { status: r.status, section: r.stdout, stderr: r.stderr, messages: r.messages };
 }
@@ -426,7 +426,6 @@ export async function shownName(nameBytes, options) {
 // ---- Streams: the codec fed a piece at a time (platform/web/sessions.cpp),
 // with the programs' own checks and messages, on an instance of its own.
 
-const HEADER_MODE = 0o755; // what zefpack writes
 const EVENT_NEED_INPUT = 0;
 const EVENT_HEADER = 1;
 const EVENT_SECTION_END = 2;
@@ -519,6 +518,7 @@ class Session {
 // Encodes with the codec the bytes written to it: section text out.
 class Packer {
   // Opens a section under name, or throws zefpack's refusal of the name.
+  // mode: the header's, zefpack's when null or undefined.
   static async open(name, mode, options = {}) {
     const problem = wellFormed(name) ? await nameProblem(name, options) : loneSurrogate;
     if (problem) throw new RangeError(problem);
@@ -532,7 +532,7 @@ class Packer {
     view.set(nameBytes);
     view[nameBytes.length] = 0;
     session.dataOnStdout = true;
-    return new Packer(session, mode);
+    return new Packer(session, mode ?? session.exports.web_pack_mode());
   }
 
   constructor(session, mode) {
@@ -660,14 +660,14 @@ function checkedMode(mode) {
 // A stream ({ readable, writable }) of bytes (Uint8Array, ArrayBuffer or a view) to the
 // text of one section under `name`, exactly what zefpack writes (CR LF
 // line ends), in pieces the reader may keep. mode: the header's mode,
-// 0o755 (zefpack's) unless given; a mode out of range throws at once. A
-// name zefpack refuses (see nameProblem) errors the stream before it takes
+// zefpack's (the library's ZEF_PACK_MODE) unless given; a mode out of
+// range throws at once. A name zefpack refuses (see nameProblem) errors the stream before it takes
 // any input, with zefpack's message as a RangeError.
 //
 //   await file.stream().pipeThrough(encodeStream('photo.jpg')).pipeTo(out);
 export function encodeStream(name, options = {}) {
   if (typeof name !== 'string') throw new TypeError('the name must be a string');
-  const mode = checkedMode(options.mode ?? HEADER_MODE);
+  const mode = options.mode == null ? undefined : checkedMode(options.mode);
   let packer;
   return codecStreams({
     async start() {
@@ -877,13 +877,14 @@ function joined(pieces) {
 // Characters of the section for n bytes under name (zefpack's mode, or the
 // one given): what encode and encodeStream will write, known before they
 // start, as the library counts them. 0 when zefpack refuses the name.
-export async function encodedSize(name, n, mode = HEADER_MODE, options = {}) {
-  checkedMode(mode);
+export async function encodedSize(name, n, mode, options = {}) {
+  if (mode != null) checkedMode(mode);
   if (!Number.isSafeInteger(n) || n < 0) throw new RangeError('the size must be a whole number of bytes');
   if (typeof name !== 'string' || !wellFormed(name) || (await nameProblem(name, options))) return 0;
   const slot = await takeInstance(options.simd);
   try {
-    return sectionSize(slot.instance.exports, name, mode, n);
+    const exports = slot.instance.exports;
+    return sectionSize(exports, name, mode ?? exports.web_pack_mode(), n);
   } finally {
     giveBack(slot, true);
   }

@@ -183,6 +183,11 @@ __attribute__((export_name("web_encoded_size"))) size_t web_encoded_size(unsigne
   return zef_encoded_size(pack_name, mode, n);
 }
 
+// The mode zefpack writes in a header when none is given.
+__attribute__((export_name("web_pack_mode"))) unsigned web_pack_mode() {
+  return ZEF_PACK_MODE;
+}
+
 // Bytes a full data line carries: sizes of larger inputs than a size here
 // holds are summed from whole lines.
 __attribute__((export_name("web_line_bytes"))) size_t web_line_bytes() {
