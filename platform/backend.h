@@ -24,9 +24,10 @@
 //   size_t find_name_max       longest name of a directory entry, zero included
 //   name_rules system_name_rules  how the system reads file names: one of
 //                              the values of name_rules.h, or a new one there;
-//                              its header_names also says how messages show
-//                              names (zef_shown_name); a variable where the host
-//                              chooses it per run
+//                              a variable where the host chooses it per run
+//   int shown_name_rules       the rule set whose masking messages apply to
+//                              names (zef_shown_name): how the console or page
+//                              shows text, whatever rules judged the name
 //   char end_of_input_keys[]   the keys that end input typed at a terminal
 //   bool keeps_run_files       the backend knows the run's own files
 //                              (run_files.h): it gives sys_file_id and

@@ -14,8 +14,7 @@ struct name_rules {
   bool fold_case;            // names compare without regard to case
   bool dot_star_any;         // a pattern ending in ".*" matches a name without a dot
   bool dot_end_no_extension; // a pattern ending in "." matches only names without one
-  int header_names;          // the rule set zef_check_name applies (ZEF_RULES_*), and
-                             // zef_shown_name for names in messages
+  int header_names;          // the rule set zef_check_name applies (ZEF_RULES_*)
 };
 
 inline constexpr name_rules posix_name_rules = {

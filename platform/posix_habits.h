@@ -10,6 +10,9 @@
 
 #include "name_rules.h"
 
+// Messages show names as UTF-8 text, whatever rules judged them: the
+// terminal's, or the page's when the web host asks for DOS's rules.
+constexpr int shown_name_rules = ZEF_RULES_POSIX;
 // Standard input, output, error and two files.
 constexpr int stream_slots = 5;
 // Messages end in a bare line feed.

@@ -261,14 +261,14 @@ void put_error(stream* e, const char* path, int err) {
 }
 
 // The library says which characters of a name a message masks, as this
-// system shows names (zef_shown_name); a name longer than the buffer goes
-// out in pieces of whole characters.
+// system shows names (zef_shown_name, shown_name_rules); a name longer than
+// the buffer goes out in pieces of whole characters.
 void put_name(stream* s, const char* name) {
   char shown[path_max];
   name = sys_shown_name(name, shown, sizeof shown);
   char masked[path_max < 256 ? path_max : 256];
   while (*name) {
-    name += zef_shown_name(name, system_name_rules.header_names, masked, sizeof masked);
+    name += zef_shown_name(name, shown_name_rules, masked, sizeof masked);
     put_str(s, masked);
   }
 }

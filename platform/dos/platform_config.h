@@ -22,6 +22,8 @@ constexpr size_t find_name_max = 13;
 
 // How this system reads file names (see name_rules.h).
 constexpr name_rules system_name_rules = dos_name_rules;
+// Messages show a name byte by byte in the console's code page.
+constexpr int shown_name_rules = ZEF_RULES_DOS;
 // The keys that end input typed at the terminal.
 constexpr char end_of_input_keys[] = "Ctrl-Z then Enter";
 // The run's own files are not kept (run_files.h): the program's own file is

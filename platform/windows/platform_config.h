@@ -21,6 +21,8 @@ constexpr size_t path_max = 4096;
 constexpr size_t find_name_max = 1024;
 // How this system reads file names (see name_rules.h).
 constexpr name_rules system_name_rules = windows_name_rules;
+// Messages show names as UTF-8 text.
+constexpr int shown_name_rules = ZEF_RULES_WINDOWS;
 // The keys that end input typed at the console.
 constexpr char end_of_input_keys[] = "Ctrl-Z then Enter";
 // The run's own files are known by volume serial number and file index

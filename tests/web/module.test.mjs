@@ -266,6 +266,30 @@ test('many calls at once all finish, on a few instances', async () => {
   assert.ok(zef.instanceCount() <= 4, `${zef.instanceCount()} instances`);
 });
 
+// A browser shows UTF-8 whatever rules judged a name: a DOS code page's
+// letters are not what the page shows, so the messages mask the same
+// characters under every rule set.
+test('messages mask control characters in names under every rule set', async () => {
+  const utf8 = (name) => text(new TextEncoder().encode(name));
+  const section = (name) => nativeEncode({ name: 'n.bin', bytes: Uint8Array.of(9) }).stdout.toString('latin1').replace('n.bin', utf8(name));
+  const hidden = /[\u0080-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/u;
+  for (const name of ['x\u202ey*z.txt', 'x\u0085y<z.txt', 'a\u2066b?.txt']) {
+    for (const rules of ['posix', 'dos', 'windows']) {
+      const what = `${JSON.stringify(name)} under ${rules}`;
+      const one = await zef.decode(section(name), { rules });
+      const all = await zef.decodeSections(section(name), { rules });
+      const d = zef.decodeStream({ rules });
+      await through(d, [section(name)]);
+      for (const messages of [one.messages, all.sections[0].messages, (await d.result).messages]) {
+        const said = messages.map((m) => m.text).join('');
+        assert.match(said, /\?/, what);
+        assert.doesNotMatch(said, hidden, what);
+      }
+      assert.doesNotMatch(await zef.shownName(new TextEncoder().encode(name), { rules }), hidden, what);
+    }
+  }
+});
+
 test('decodeStream decodes as zefunpack does, messages and status included', async () => {
   for (const c of decodeCases) {
     const input = latin1(c.text);
