@@ -57,7 +57,9 @@ try {
         await page.getByLabel('Text to decode').evaluate((box) => (box.value = ''));
         await page.getByLabel('Files to decode').setInputFiles(file);
       }
-      // From the click to the summary, on the page's clock.
+      // The text box laid out with the text first (a paste's own cost), then
+      // from the click to the summary, on the page's clock.
+      await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => setTimeout(drawn, 0))));
       await page.evaluate(() => {
         window.loopDelay = 0;
         window.started = performance.now();

@@ -56,7 +56,7 @@ export function startZefWorker() {
 const jobProgressEvery = 100; // ms
 const jobBlobPiece = 16 << 20; // bytes gathered before they go into the Blob
 const jobBatchMax = 250; // outputs told in one message
-const jobSlice = 16 << 10; // bytes of text decoded between two posts
+const jobSlice = 64 << 10; // bytes read into the codec between two looks at the page
 
 // An output gathered in a Blob: pieces are added to it every jobBlobPiece
 // bytes, and the browser keeps a Blob's bytes out of the page's memory. An
@@ -98,8 +98,11 @@ class JobCancelled {}
 
 const jobs = new Map(); // id -> { cancelled }
 
-// Reads the input a piece at a time into take(bytes), telling the page how
-// far it got; stops when the run is cancelled.
+// Reads the input a piece at a time into take(bytes), in slices of at most
+// jobSlice bytes, telling the page how far it got; stops when the run is
+// cancelled. A text of many small sections takes a while per slice: the
+// page sees its outputs and its progress as they come, and a cancel is
+// seen between slices.
 async function readJobInput(id, source, take) {
   const run = jobs.get(id);
   const total = source.size;
@@ -121,16 +124,23 @@ async function readJobInput(id, source, take) {
       throw new JobCancelled();
     }
     if (piece.done) break;
-    await take(piece.value);
-    done += piece.value.length;
-    // Each whole percent is told, whatever the speed: a bar that has moved
-    // has certainly moved; between them, bytes at most every 100 ms.
-    const percent = Math.floor((done * 100) / total);
-    const now = performance.now();
-    if (done < total && (percent !== toldPercent || now - toldAt >= jobProgressEvery)) {
-      toldPercent = percent;
-      toldAt = now;
-      postMessage({ type: 'progress', id, done, total });
+    for (let at = 0; at < piece.value.length; at += jobSlice) {
+      if (at > 0 && run.cancelled) {
+        reader.cancel().catch(() => {});
+        throw new JobCancelled();
+      }
+      const slice = piece.value.subarray(at, at + jobSlice);
+      await take(slice);
+      done += slice.length;
+      // Each whole percent is told, whatever the speed: a bar that has
+      // moved has certainly moved; between them, bytes at most every 100 ms.
+      const percent = Math.floor((done * 100) / total);
+      const now = performance.now();
+      if (done < total && (percent !== toldPercent || now - toldAt >= jobProgressEvery)) {
+        toldPercent = percent;
+        toldAt = now;
+        postMessage({ type: 'progress', id, done, total });
+      }
     }
   }
   postMessage({ type: 'progress', id, done, total });
@@ -188,19 +198,15 @@ async function decodeJob({ id, file, text }) {
   const post = async () => {
     while (files.length) {
       const batch = files.splice(0, jobBatchMax);
-      for (const m of batch) m.name = m.shown = await shownName(m.nameBytes);
+      const shown = await Promise.all(batch.map((m) => shownName(m.nameBytes)));
+      batch.forEach((m, i) => (m.name = m.shown = shown[i]));
       postMessage({ type: 'files', id, files: batch });
     }
   };
   const source = file ?? new Blob([text ?? '']);
-  // A piece in slices, so that the page gets the outputs as they come and a
-  // cancel is seen between them.
-  await readJobInput(id, source, async (bytes) => {
-    for (let at = 0; at < bytes.length; at += jobSlice) {
-      if (jobs.get(id).cancelled) throw new JobCancelled();
-      unpacker.write(bytes.subarray(at, at + jobSlice));
-      await post();
-    }
+  await readJobInput(id, source, (bytes) => {
+    unpacker.write(bytes);
+    return post();
   });
   const end = unpacker.end();
   await post();
