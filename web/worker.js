@@ -32,7 +32,7 @@
 //     { type: 'end', id, cancelled: true }       after a cancel: no file
 //                                                for that id follows
 //     { type: 'error', id, message }             the run failed
-// Runs on Packer, Unpacker, nameProblem and shownName of zef.mjs, which the
+// Runs on Packer, Unpacker and shownName of zef.mjs, which the
 // page's script holds before this file (web/assemble.mjs): no import.
 
 // The page's part of the inline script starts after this statement; the
@@ -147,16 +147,16 @@ async function readJobInput(id, source, take) {
 }
 
 async function encodeJob({ id, file, name, mode }) {
-  const problem = await nameProblem(name);
-  if (problem) throw new RangeError(problem);
-  const packer = await Packer.open(name, mode ?? 0o755, {});
+  // Packer.open throws zefpack's refusal of the name; no mode given is
+  // zefpack's own.
+  const packer = await Packer.open(name, mode, {});
   const out = new BlobOutput('text/plain');
   const add = (piece) => out.add(piece);
   await readJobInput(id, file, (bytes) => packer.write(bytes, add));
   packer.end(add);
   const data = out.done();
   const size = data.size ?? data.length;
-  const section = { index: 0, name, shown: name, mode: mode ?? 0o755, data, size, status: 0, messages: [] };
+  const section = { index: 0, name, shown: name, mode: packer.mode, data, size, status: 0, messages: [] };
   postMessage({ type: 'files', id, files: [section] });
   postMessage({ type: 'end', id, status: 0, messages: [], count: 1 });
 }
