@@ -97,22 +97,37 @@ def names_its_input(path, directory, name):
         return False
 
 
+def read_input(path):
+    """The text of one input after its Working with line; None, said as
+    zefunpack says it, when it cannot be read."""
+    working_with(path)
+    try:
+        return read_all(path)
+    except OSError as e:
+        say("%s: %s" % (path, e.strerror))
+        return None
+
+
+def header_name(text):
+    """The name the first section's header gives, read without decoding the
+    section; None without a header or when the decoder refuses the name."""
+    decoder = zef.Decoder()
+    try:
+        decoder.update(text, max_length=1)
+    except ValueError:  # said by unpack
+        return None
+    return decoder.name_bytes
+
+
 def decode(args):
     status = 0
     for path in args.files:
-        working_with(path)
-        try:
-            text = read_all(path)
-        except OSError as e:
-            say("%s: %s" % (path, e.strerror))
+        text = read_input(path)
+        if text is None:
             return STATUS_INPUT_ERROR
-        try:
-            first = zef.decode(text)
-        except ValueError:  # said by unpack below
-            first = None
-        if first is not None and first.status != "no_begin" and names_its_input(
-                path, args.directory, first.name_bytes):
-            say("%s: %s" % (first.shown_name, zef._zef.refusal_text(zef._zef.REFUSE_SAME_FILE)))
+        name = header_name(text)
+        if name is not None and names_its_input(path, args.directory, name):
+            say("%s: %s" % (zef.shown_name(name), zef._zef.refusal_text(zef._zef.REFUSE_SAME_FILE)))
             status = STATUS_OUTPUT_ERROR
             continue
         try:
@@ -175,11 +190,8 @@ def list_sections(args):
     out = sys.stdout
     status = 0
     for path in args.files:
-        working_with(path)
-        try:
-            text = read_all(path)
-        except OSError as e:
-            say("%s: %s" % (path, e.strerror))
+        text = read_input(path)
+        if text is None:
             return STATUS_INPUT_ERROR
         found = False
         for decoder, data, refused in each_section(text):
